@@ -1,0 +1,174 @@
+#include "tests/support/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaly::testing {
+namespace {
+
+constexpr std::size_t kLargestHead = 1 << 20;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Reads until the predicate holds on what was read; false on close or error.
+bool ReadInto(int socket, std::string& buffer, const std::function<bool()>& enough) {
+  char chunk[16384];
+  while (!enough()) {
+    pollfd ready{socket, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) return false;
+    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+    if (got <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    if (buffer.size() > kLargestHead * 128) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+  for (const std::string& line : headerLines) {
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos &&
+        EqualsIgnoringCase(std::string_view(line).substr(0, colon), name)) {
+      std::size_t start = colon + 1;
+      while (start < line.size() && line[start] == ' ') ++start;
+      return line.substr(start);
+    }
+  }
+  return {};
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const {
+  return std::any_of(headerLines.begin(), headerLines.end(), [name](const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string::npos &&
+           EqualsIgnoringCase(std::string_view(line).substr(0, colon), name);
+  });
+}
+
+bool Connection::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool Connection::Respond(int status, std::string_view body, std::string_view extraHeaders) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " Answer\r\n";
+  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  head += extraHeaders;
+  head += "Connection: close\r\n\r\n";
+  return Send(head) && Send(body);
+}
+
+void Connection::Stall(std::chrono::milliseconds longest) {
+  std::unique_lock lock(server_.mutex_);
+  server_.stopped_.wait_for(lock, longest, [this] { return server_.stopping_.load(); });
+}
+
+LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listener_, 64);
+  socklen_t length = sizeof address;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (int socket : openSockets_) shutdown(socket, SHUT_RDWR);
+  }
+  stopped_.notify_all();
+  shutdown(listener_, SHUT_RDWR);
+  acceptor_.join();
+  close(listener_);
+  for (std::thread& connection : connections_) connection.join();
+}
+
+std::string LoopbackServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<RecordedRequest> LoopbackServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void LoopbackServer::AcceptLoop() {
+  while (!stopping_) {
+    const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0) {
+      if (stopping_) return;
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      close(socket);
+      return;
+    }
+    openSockets_.push_back(socket);
+    connections_.emplace_back([this, socket] { Serve(socket); });
+  }
+}
+
+void LoopbackServer::Serve(int socket) {
+  std::string buffer;
+  // One request per connection: every answer closes it.
+  if (ReadInto(socket, buffer, [&] { return buffer.find("\r\n\r\n") != std::string::npos; })) {
+    const std::size_t headEnd = buffer.find("\r\n\r\n");
+    RecordedRequest request;
+    std::string_view head(buffer.data(), headEnd);
+    const std::size_t firstEnd = head.find("\r\n");
+    const std::string_view requestLine = head.substr(0, firstEnd);
+    request.method = std::string(requestLine.substr(0, requestLine.find(' ')));
+    const std::size_t targetStart = requestLine.find(' ') + 1;
+    request.target =
+        std::string(requestLine.substr(targetStart, requestLine.rfind(' ') - targetStart));
+    std::string_view rest = firstEnd == std::string_view::npos ? "" : head.substr(firstEnd + 2);
+    while (!rest.empty()) {
+      const std::size_t end = rest.find("\r\n");
+      request.headerLines.emplace_back(rest.substr(0, end));
+      rest = end == std::string_view::npos ? "" : rest.substr(end + 2);
+    }
+    const std::size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
+    const std::size_t bodyStart = headEnd + 4;
+    if (ReadInto(socket, buffer, [&] { return buffer.size() >= bodyStart + length; })) {
+      request.body = buffer.substr(bodyStart, length);
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+      }
+      Connection connection(socket, *this);
+      handler_(request, connection);
+    }
+  }
+  std::lock_guard lock(mutex_);
+  std::erase(openSockets_, socket);
+  close(socket);
+}
+
+}  // namespace tessaly::testing

@@ -1,0 +1,76 @@
+#pragma once
+// A raw HTTP/1.1 server on 127.0.0.1 for tests. It records every request as it
+// arrived (header lines in order, body) and lets each test answer with exact
+// bytes: stall, close mid-body, redirect, set cookies, send huge headers.
+// Every wait inside it is bounded and ends when the server is destroyed.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaly::testing {
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::string> headerLines;  // without their CR LF, in order
+  std::string body;
+
+  // The value of the first header line with this name (case-insensitive), or "".
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+class LoopbackServer;
+
+class Connection {
+ public:
+  Connection(int socket, LoopbackServer& server) : socket_(socket), server_(server) {}
+  bool Send(std::string_view bytes);
+  // Sends a whole response with Content-Length; extraHeaders end in CR LF each.
+  bool Respond(int status, std::string_view body, std::string_view extraHeaders = "");
+  // Waits until the server shuts down or the time passes, whichever is first.
+  void Stall(std::chrono::milliseconds longest);
+
+ private:
+  int socket_;
+  LoopbackServer& server_;
+};
+
+class LoopbackServer {
+ public:
+  using Handler = std::function<void(const RecordedRequest&, Connection&)>;
+
+  explicit LoopbackServer(Handler handler);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port><path>"
+  std::string Url(std::string_view path = "/") const;
+  std::vector<RecordedRequest> Requests() const;
+  bool ShuttingDown() const { return stopping_; }
+
+ private:
+  friend class Connection;
+  void AcceptLoop();
+  void Serve(int socket);
+
+  Handler handler_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<int> openSockets_;
+  std::vector<std::thread> connections_;
+};
+
+}  // namespace tessaly::testing

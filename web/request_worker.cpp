@@ -1,0 +1,67 @@
+#include "web/request_worker.h"
+
+#include <atomic>
+
+#include "text/text_ops.h"
+#include "web/cookie_store.h"
+#include "web/http_transfer.h"
+#include "web/request_headers.h"
+#include "web/set_cookie.h"
+#include "web/thread.h"
+#include "web/url_parts.h"
+
+namespace tessaly {
+namespace {
+
+std::atomic<int> running{0};
+
+struct RunningWorker {
+  RunningWorker() { ++running; }
+  ~RunningWorker() { --running; }
+  RunningWorker(const RunningWorker&) = delete;
+  RunningWorker& operator=(const RunningWorker&) = delete;
+};
+
+}  // namespace
+
+int RunningRequestWorkers() { return running.load(); }
+
+RequestRecord RequestWorker(const RequestRecord& request) {
+  const RunningWorker counted;
+  const Text address = ToText(request[slot::kAddress]);
+  const Text method = ToText(request[slot::kMethod]);
+  const Text headers = ToText(request[slot::kHeaders]);
+  const Text cookies = ToText(request[slot::kCookies]);
+  const Bytes& body = request[slot::kBody];
+
+  HttpTransfer transfer;
+  // Secure only when the address starts with "https://": the marker elsewhere,
+  // say in a query, does not change the protocol or the port.
+  transfer.secure = IsSecureAddress(address);
+  transfer.host = UrlHost(address);
+  transfer.port = transfer.secure ? SecurePort(address) : UrlPort(address);
+  transfer.path = UrlPath(address);
+  transfer.method = method;
+  transfer.agent = AgentFor(headers);
+  transfer.headerText = CompleteHeaders(headers, address, method, body.length(), cookies);
+  transfer.body = body;
+  transfer.proxy = ToText(request[slot::kProxy]);
+  transfer.followRedirects = ToText(request[slot::kFollowRedirects]) == ToText(true);
+  // Cookies given by the caller replace the store's for this request.
+  transfer.useCookieStore = TrimBothEnds(cookies).empty();
+
+  HttpResponse response = PerformTransfer(transfer);
+  const ResponseCookies set = ParseSetCookies(response.rawHeaders);
+  // A stopped exchange leaves nothing behind, not even its cookies.
+  if (!CurrentThreadStopRequested())
+    for (const ResponseCookie& cookie : set.cookies)
+      StoreCookie(transfer.host, cookie.name, cookie.data);
+
+  RequestRecord result = request;
+  result[slot::kResponseBody] = std::move(response.body);
+  result[slot::kResponseCookies] = ToBytes(set.cookieString);
+  result[slot::kResponseHeaders] = ToBytes(response.rawHeaders);
+  return result;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,139 @@
+#include "web/timed_request.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "text/clock.h"
+#include "text/code_pages.h"
+#include "text/events.h"
+#include "text/gbk_literal.h"
+#include "text/text_ops.h"
+#include "web/request_record.h"
+#include "web/request_worker.h"
+#include "web/thread.h"
+
+namespace tessaly {
+namespace {
+
+constexpr std::int64_t kDefaultTimeoutMs = 60000;
+
+// What the caller and its worker share. The worker hands its result over only
+// while the caller still waits; once the caller has moved on it writes nothing.
+struct Exchange {
+  std::mutex mutex;
+  std::condition_variable changed;
+  RequestRecord record;
+  bool finished = false;   // the worker handed its result over
+  bool abandoned = false;  // the caller has moved on
+  bool callerStopped = false;
+
+  void RunWorker() {
+    RequestRecord request;
+    {
+      std::lock_guard lock(mutex);
+      request = record;
+    }
+    RequestRecord response = RequestWorker(request);
+    std::lock_guard lock(mutex);
+    if (abandoned || CurrentThreadStopRequested()) return;
+    record = std::move(response);
+    finished = true;
+    changed.notify_all();
+  }
+};
+
+// Milliseconds since `start` on the wrapping 32-bit clock.
+std::int64_t ElapsedSince(std::int32_t start) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetUptimeMs()) -
+                                   static_cast<std::uint32_t>(start));
+}
+
+}  // namespace
+
+const Text& TimeoutMessage() {
+  static const Text kMessage = GbkLiteral(
+      "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长"
+      "一些。");
+  return kMessage;
+}
+
+Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
+  if (TrimBothEnds(address).empty()) return {};
+  const bool followRedirects = options.followRedirects.value_or(true);
+  // Exact comparisons: "HTTP://host" is prefixed too.
+  if (TextLeft(address, 7) != Text("http://") && TextLeft(address, 8) != Text("https://"))
+    address = ConcatText("http://", address);
+
+  auto exchange = std::make_shared<Exchange>();
+  exchange->record = {ToBytes(address),
+                      ToBytes(options.method == 1 ? Text("POST") : Text("GET")),
+                      ToBytes(options.proxy),
+                      ToBytes(options.extraHeaders),
+                      options.body,
+                      ToBytes(options.cookies),
+                      ToBytes(ToText(followRedirects))};
+
+  // A worker that cannot start simply never finishes: the wait runs into its time-out.
+  const ThreadHandle worker = StartThread([exchange] { exchange->RunWorker(); });
+  const std::int32_t start = GetUptimeMs();
+  const std::int64_t timeoutMs =
+      options.timeoutSeconds
+          ? static_cast<std::int64_t>(std::trunc(*options.timeoutSeconds * 1000.0))
+          : kDefaultTimeoutMs;
+
+  // A step thread that is stopped stops waiting at once.
+  ThreadControl* caller = CurrentThreadControl();
+  const std::uint64_t wakeUp = caller == nullptr ? 0 : caller->AddWakeUp([exchange] {
+    std::lock_guard lock(exchange->mutex);
+    exchange->callerStopped = true;
+    exchange->changed.notify_all();
+  });
+
+  bool timedOut = false;
+  while (true) {
+    bool ended = false;
+    {
+      std::unique_lock lock(exchange->mutex);
+      // Each pass waits the full time-out again, as the deadline test below decides.
+      ended = exchange->changed.wait_for(
+          lock, std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 0)),
+          [&] { return exchange->finished || exchange->callerStopped; });
+    }
+    // A worker that ends at or after the deadline counts as timed out.
+    timedOut = ElapsedSince(start) >= timeoutMs;
+    ProcessEvents();
+    if (ended || timedOut) break;
+  }
+  if (caller != nullptr) caller->RemoveWakeUp(wakeUp);
+  StopThread(worker);
+
+  RequestRecord record;
+  bool finished = false;
+  bool callerStopped = false;
+  {
+    std::lock_guard lock(exchange->mutex);
+    exchange->abandoned = true;
+    finished = exchange->finished;
+    callerStopped = exchange->callerStopped;
+    if (finished) record = std::move(exchange->record);
+  }
+  if (callerStopped) return {};  // the caller is going away: nothing more is written
+  if (timedOut || !finished) return ToBytes(TimeoutMessage());
+
+  if (options.responseHeaders != nullptr)
+    *options.responseHeaders = ToText(record[slot::kResponseHeaders]);
+  if (options.responseCookies != nullptr)
+    *options.responseCookies = ToText(record[slot::kResponseCookies]);
+  switch (options.conversion) {
+    case 1:
+      return ToBytes(Utf8TextToGbk(ToText(record[slot::kResponseBody])));
+    case 2:
+      return ToBytes(Big5ToSimplifiedGbk(ToText(record[slot::kResponseBody])));
+    default:
+      return std::move(record[slot::kResponseBody]);
+  }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,33 @@
+#pragma once
+// The only way the system talks HTTP: one exchange on a worker thread, waited
+// for with a time-out.
+
+#include <optional>
+
+#include "text/types.h"
+
+namespace tessaly {
+
+struct TimedRequestOptions {
+  int method = 0;     // 1 is POST, anything else GET
+  Text proxy;         // empty: a direct connection
+  Text extraHeaders;  // lines ending in CR LF
+  Bytes body;
+  Text cookies;                         // given: sent instead of the store's
+  std::optional<int> timeoutSeconds;    // 60 when left out; 0 always times out
+  Text* responseHeaders = nullptr;      // written only after a completed exchange
+  int conversion = 0;                   // 1: UTF-8 to GBK, 2: Big5 to simplified GBK
+  Text* responseCookies = nullptr;      // written only after a completed exchange
+  std::optional<bool> followRedirects;  // true when left out
+};
+
+// Returns the response body (converted as asked), the time-out message when
+// the exchange did not end in time, or empty Bytes for a blank address or no
+// response. An address without "http://" or "https://" at its start gets
+// "http://" in front, written back to the caller's variable.
+Bytes TimedRequest(Text& address, const TimedRequestOptions& options = {});
+
+// The text returned in place of a page when a request times out.
+const Text& TimeoutMessage();
+
+}  // namespace tessaly
