@@ -92,7 +92,7 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpTransfer& transfer
 // Abandons the transfer as soon as the thread is asked to stop: the flag is
 // checked between polls, and the wake-up breaks a poll that is waiting.
 void RunUntilDoneOrStopped(CURLM* multi) {
-  ThreadControl* control = CurrentThreadControl();
+  const ThreadHandle control = CurrentThreadControl();
   const std::uint64_t wakeUp =
       control != nullptr ? control->AddWakeUp([multi] { curl_multi_wakeup(multi); }) : 0;
   int running = 1;

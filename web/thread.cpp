@@ -5,7 +5,7 @@
 
 namespace tessaly {
 namespace {
-thread_local ThreadControl* currentControl = nullptr;
+thread_local ThreadHandle currentControl;
 }  // namespace
 
 bool ThreadControl::StopRequested() const {
@@ -37,9 +37,9 @@ ThreadHandle StartThread(std::function<void()> routine) {
   auto control = std::make_shared<ThreadControl>();
   try {
     std::thread([control, routine = std::move(routine)] {
-      currentControl = control.get();
+      currentControl = control;
       routine();
-      currentControl = nullptr;
+      currentControl.reset();
     }).detach();
   } catch (const std::system_error&) {
     return nullptr;
@@ -53,7 +53,7 @@ bool StopThread(const ThreadHandle& thread) {
   return true;
 }
 
-ThreadControl* CurrentThreadControl() { return currentControl; }
+ThreadHandle CurrentThreadControl() { return currentControl; }
 
 bool CurrentThreadStopRequested() {
   return currentControl != nullptr && currentControl->StopRequested();

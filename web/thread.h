@@ -37,7 +37,7 @@ ThreadHandle StartThread(std::function<void()> routine);
 // Asks the thread to stop, without waiting; false for a null handle.
 bool StopThread(const ThreadHandle& thread);
 // The control of the calling thread when StartThread started it, else null.
-ThreadControl* CurrentThreadControl();
+ThreadHandle CurrentThreadControl();
 // Whether StopThread was called on the calling thread.
 bool CurrentThreadStopRequested();
 

@@ -84,7 +84,7 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
           : kDefaultTimeoutMs;
 
   // A step thread that is stopped stops waiting at once.
-  ThreadControl* caller = CurrentThreadControl();
+  const ThreadHandle caller = CurrentThreadControl();
   const std::uint64_t wakeUp = caller == nullptr ? 0 : caller->AddWakeUp([exchange] {
     std::lock_guard lock(exchange->mutex);
     exchange->callerStopped = true;

@@ -1,0 +1,205 @@
+#include "demo/demo_service.h"
+
+#include <gd.h>
+#include <gdfontg.h>
+#include <httplib.h>
+
+#include <random>
+
+#include "demo/demo_files.h"
+
+namespace tessaly::demo {
+namespace {
+
+constexpr const char* kSessionCookie = "PHPSESSID";
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+std::string RandomText(std::string_view alphabet, std::size_t length) {
+  static std::mutex mutex;
+  static std::mt19937 random{std::random_device{}()};
+  std::lock_guard lock(mutex);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out += alphabet[random() % alphabet.size()];
+  return out;
+}
+
+std::string SessionOf(const httplib::Request& request) {
+  const std::string cookies = request.get_header_value("Cookie");
+  const std::string marker = std::string(kSessionCookie) + "=";
+  std::size_t at = cookies.find(marker);
+  if (at == std::string::npos) return {};
+  at += marker.size();
+  return cookies.substr(at, cookies.find(';', at) - at);
+}
+
+// The session of the request, or a new one announced with a cookie.
+std::string EnsureSession(const httplib::Request& request, httplib::Response& response) {
+  std::string session = SessionOf(request);
+  if (session.empty()) {
+    session = RandomText("0123456789abcdef", 16);
+    response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; path=/");
+  }
+  return session;
+}
+
+std::string Page(const std::string& title, const std::string& head, const std::string& body) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title>\n" +
+         head + "</head>\n<body>\n" + body + "\n</body></html>\n";
+}
+
+std::string DownloadPage(const DemoFile& file) {
+  return Page(file.name + " - 文件下载",
+              "<meta name=\"description\" content=\"" + file.description + "\" />\n",
+              "<h1>" + file.name +
+                  "</h1>\n<form action=\"/guest_loginV2.php\" method=\"post\">\n"
+                  "<input type=\"hidden\" name=\"file_id\" value=\"" +
+                  file.id +
+                  "\"/>\n"
+                  "<input type=\"hidden\" name=\"hash_key\" value=\"" +
+                  file.hashKey +
+                  "\"/>\n"
+                  "<img src=\"/randcodeV2.php?fid=" +
+                  file.id +
+                  "\"/> <input name=\"randcode\"/>\n"
+                  "<input type=\"image\" name=\"Comfirm\" src=\"/confirm.gif\"/>\n</form>");
+}
+
+std::string ResultPage(const std::string& origin, const DemoFile& file) {
+  const std::string plain = PlainAddress(origin, file);
+  return Page("下载地址", "",
+              "<a class=\"local\" href=\"" + Base64(plain) +
+                  "\" id=\"local_free\">普通下载</a>\n"
+                  "<a href=\"#\" thunderHref=\"" +
+                  ThunderAddress(plain) +
+                  "\">迅雷不限速下载</a>\n"
+                  "<a href=\"#\" onclick=\"Flashget_SetHref(this)\" fg=\"" +
+                  FlashgetAddress(plain, file) + "\">快车不限速下载</a>");
+}
+
+std::string CaptchaPng(const std::string& code) {
+  gdImagePtr image = gdImageCreateTrueColor(100, 36);
+  gdImageFilledRectangle(image, 0, 0, 99, 35, gdTrueColor(250, 250, 240));
+  const std::string noise = RandomText("0123456789", 24);
+  for (std::size_t i = 0; i + 3 < noise.size(); i += 4)
+    gdImageLine(image, (noise[i] - '0') * 10, (noise[i + 1] - '0') * 4,
+                (noise[i + 2] - '0') * 10 + 9, (noise[i + 3] - '0') * 4,
+                gdTrueColor(170, 190, 210));
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const int dy = (noise[i] - '0') % 8;
+    gdImageChar(image, gdFontGetGiant(), 18 + static_cast<int>(i) * 17, 6 + dy, code[i],
+                gdTrueColor(30 + 40 * static_cast<int>(i), 40, 120));
+  }
+  int size = 0;
+  void* png = gdImagePngPtr(image, &size);
+  std::string bytes(static_cast<const char*>(png), static_cast<std::size_t>(size));
+  gdFree(png);
+  gdImageDestroy(image);
+  return bytes;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+DemoService::DemoService(int port) : port_(port), server_(std::make_unique<httplib::Server>()) {
+  Route();
+}
+
+DemoService::~DemoService() { Stop(); }
+
+bool DemoService::Start() {
+  if (port_ == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+  } else if (!server_->bind_to_port("127.0.0.1", port_)) {
+    return false;
+  }
+  // The socket already listens: connections wait in its queue until accepted.
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+  return true;
+}
+
+void DemoService::Stop() {
+  server_->stop();
+  if (listener_.joinable()) listener_.join();
+}
+
+std::string DemoService::LastCaptchaCode() const {
+  std::lock_guard lock(mutex_);
+  return lastCode_;
+}
+
+void DemoService::Route() {
+  server_->Get("/", [](const httplib::Request&, httplib::Response& response) {
+    std::string list = "<h1>Tessaly demo service</h1>\n<ul>\n";
+    for (const DemoFile& file : DemoFiles())
+      list += "<li><a href=\"/file/" + file.id + "\">/file/" + file.id + "</a> " + file.name +
+              "</li>\n";
+    response.set_content(Page("Tessaly demo", "", list + "</ul>"), kHtml);
+  });
+
+  server_->Get(
+      R"(/file/([^/?#]+))", [](const httplib::Request& request, httplib::Response& response) {
+        EnsureSession(request, response);
+        const DemoFile* file = FindDemoFile(request.matches[1]);
+        if (file == nullptr) {
+          response.status = 404;
+          response.set_content(Page("文件不存在", "", "<p>文件不存在或已被删除</p>"), kHtml);
+          return;
+        }
+        response.set_content(DownloadPage(*file), kHtml);
+      });
+
+  server_->Get("/randcodeV2.php",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 const std::string session = EnsureSession(request, response);
+                 const std::string code = RandomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 4);
+                 {
+                   std::lock_guard lock(mutex_);
+                   captchaBySession_[session] = code;
+                   lastCode_ = code;
+                 }
+                 response.set_header("Cache-Control", "no-store");
+                 response.set_content(CaptchaPng(code), "image/png");
+               });
+
+  server_->Post("/guest_loginV2.php", [this](const httplib::Request& request,
+                                             httplib::Response& response) {
+    const std::string session = SessionOf(request);
+    std::string expected;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = captchaBySession_.find(session);
+      if (it != captchaBySession_.end()) expected = it->second;
+    }
+    const DemoFile* file = FindDemoFile(request.get_param_value("file_id"));
+    const bool accepted = !session.empty() && !expected.empty() && file != nullptr &&
+                          request.get_param_value("hash_key") == file->hashKey &&
+                          EqualsIgnoringCase(request.get_param_value("randcode"), expected);
+    if (!accepted) {
+      response.set_content(Page("验证码错误", "", "<p>验证码错误，请返回重新输入</p>"), kHtml);
+      return;
+    }
+    response.set_content(ResultPage("http://" + request.get_header_value("Host"), *file), kHtml);
+  });
+
+  server_->Get(R"(/download/([^/]+)/.*)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                 response.set_content("Tessaly demo file " + std::string(request.matches[1]) + "\n",
+                                      "application/octet-stream");
+               });
+
+  server_->Get("/tessaly", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(Page("Tessaly", "", "<h1>Tessaly</h1><p>和广告说再见</p>"), kHtml);
+  });
+  server_->Get("/sponsor", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(Page("支持作者", "", "<h1>谢谢支持</h1>"), kHtml);
+  });
+}
+
+}  // namespace tessaly::demo

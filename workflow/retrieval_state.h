@@ -1,0 +1,43 @@
+#pragma once
+// What passes from one step to the next and from the steps to the window's
+// handlers. Shared by the step threads and the window's thread: each access to
+// a field is whole, and the value written last stays.
+
+#include <array>
+#include <mutex>
+
+#include "text/types.h"
+#include "web/thread.h"
+
+namespace tessaly {
+
+enum class Field {
+  pageUrl,
+  fileId,
+  pageText,
+  hashKey,
+  plainAddress,
+  flashgetAddress,
+  thunderAddress,
+  confirmBody,
+};
+
+class RetrievalState {
+ public:
+  Text Get(Field field) const;
+  void Set(Field field, Text value);
+
+  // The step thread started last; written and read on the window's thread only.
+  ThreadHandle workerThread;
+
+  // The exit clean-up: empties every field; writes after it are dropped, so a
+  // step still running can no longer change anything.
+  void Release();
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<Text, 8> fields_;
+  bool released_ = false;
+};
+
+}  // namespace tessaly

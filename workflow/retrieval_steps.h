@@ -1,0 +1,18 @@
+#pragma once
+// The two steps of a retrieval. Each runs from start to end on a thread of its
+// own and never waits for the user.
+
+#include "workflow/retrieval_state.h"
+#include "workflow/window_controls.h"
+
+namespace tessaly {
+
+// Fetches the download page named in the address box, shows the file's
+// description, keeps the file id and hash key, and shows a fresh captcha.
+void FetchCaptcha(RetrievalState& state, WindowControls& window);
+
+// Posts the typed captcha with the kept values and fills the three address
+// boxes from the result page, or says the captcha was wrong.
+void FetchAddresses(RetrievalState& state, WindowControls& window);
+
+}  // namespace tessaly
