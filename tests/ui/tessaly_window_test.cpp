@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <atomic>
+
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+#include "tests/support/loopback_server.h"
+#include "tests/ui/ui_test_support.h"
+#include "text/code_pages.h"
+#include "text/gbk_literal.h"
+#include "ui/program_end.h"
+#include "ui/tessaly_window.h"
+#include "web/cookie_store.h"
+#include "web/request_worker.h"
+#include "workflow/control_names.h"
+
+namespace tessaly {
+namespace {
+
+using namespace controls;
+using testing::Find;
+using testing::WaitUntil;
+
+QString Unicode(const Text& gbk) { return QString::fromStdU16String(GbkToUnicode(gbk)); }
+
+class TessalyWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Start());
+    setenv("TESSALY_SERVICE_HOST", service.Host().c_str(), 1);
+    setenv("TESSALY_HOME_PAGE", "http://127.0.0.1:1/home", 1);
+    setenv("TESSALY_SPONSOR_PAGE", "http://127.0.0.1:1/sponsor", 1);
+    config = std::filesystem::temp_directory_path() / ("tessaly-ui-" + std::to_string(getpid()));
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ClearCookieStore();
+    QGuiApplication::clipboard()->clear();
+    program.Window().ShowCentred();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(config);
+    for (const char* name :
+         {"TESSALY_SERVICE_HOST", "TESSALY_HOME_PAGE", "TESSALY_SPONSOR_PAGE", "XDG_CONFIG_HOME"})
+      unsetenv(name);
+  }
+
+  template <typename Widget>
+  Widget* Control(std::string_view name) {
+    return Find<Widget>(program.Window(), name);
+  }
+  void TypeInto(std::string_view box, const QString& text) {
+    Control<QLineEdit>(box)->setText(text);
+  }
+  bool PictureShown() { return !Control<QLabel>(kCaptchaPicture)->pixmap().isNull(); }
+  QString Shown(std::string_view box) { return Control<QLineEdit>(box)->text(); }
+  QString Caption() { return Control<QLabel>(kInfoLabel)->text(); }
+
+  // Pastes the address, asks for the captcha, types what the service drew, and
+  // asks for the addresses.
+  void RunWholeRetrieval(const std::string& fileId) {
+    TypeInto(kPageAddressBox,
+             QString::fromStdString("http://" + service.Host() + "/file/" + fileId));
+    Control<QPushButton>(kGetCaptchaButton)->click();
+    ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
+    TypeInto(kCaptchaBox, QString::fromStdString(service.LastCaptchaCode()));
+    Control<QPushButton>(kGetAddressButton)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(kPlainBox).isEmpty(); }));
+  }
+
+  std::string PlainAddressOf(const std::string& fileId) {
+    return demo::PlainAddress("http://" + service.Host(), *demo::FindDemoFile(fileId));
+  }
+
+  demo::DemoService service;
+  std::filesystem::path config;
+  std::atomic<int> programEnded{0};
+  TessalyWindow program{[this] { ++programEnded; }};
+};
+
+TEST_F(TessalyWindowTest, WholeRunFromPastedAddressToClipboard) {
+  RunWholeRetrieval("1001");
+  const std::string plain = PlainAddressOf("1001");
+  EXPECT_EQ(Shown(kPlainBox), QString::fromStdString(plain));
+  EXPECT_EQ(Shown(kThunderBox), QString::fromStdString(demo::ThunderAddress(plain)));
+  EXPECT_EQ(Caption(), QString::fromUtf8(demo::FindDemoFile("1001")->description));
+
+  testing::DoubleClick(Control<QLineEdit>(kPlainBox));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(plain));
+  EXPECT_EQ(Caption(), QString::fromUtf8("已经成功复制普通地址\n") + QString::fromStdString(plain));
+
+  testing::DoubleClick(Control<QLineEdit>(kThunderBox));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromStdString(demo::ThunderAddress(plain)));
+}
+
+TEST_F(TessalyWindowTest, CopyTakesStoredAddressAfterBoxesWereCleared) {
+  RunWholeRetrieval("1002");
+  TypeInto(kPlainBox, QStringLiteral("typed by the user"));
+  Control<QPushButton>(kGetCaptchaButton)->click();
+  EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+  EXPECT_TRUE(Shown(kCaptchaBox).isEmpty());
+  testing::DoubleClick(Control<QLineEdit>(kPlainBox));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(PlainAddressOf("1002")));
+}
+
+TEST_F(TessalyWindowTest, CopyBeforeAnyStepShowsMessageAlone) {
+  testing::DoubleClick(Control<QLineEdit>(kFlashgetBox));
+  EXPECT_EQ(Caption(), QString::fromUtf8("已经成功复制快车地址\n"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
+TEST_F(TessalyWindowTest, WrongCaptchaShowsMessage) {
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + service.Host() + "/file/1003"));
+  Control<QPushButton>(kGetCaptchaButton)->click();
+  ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
+  TypeInto(kCaptchaBox, QStringLiteral("nope"));
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Enter);  // the keypad's Enter
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Caption() == Unicode(GbkLiteral("\n验证码输入错误\n重新点击 获取验证码")); }));
+  EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+}
+
+TEST_F(TessalyWindowTest, ButtonsTakeTurns) {
+  auto* getCaptcha = Control<QPushButton>(kGetCaptchaButton);
+  auto* getAddress = Control<QPushButton>(kGetAddressButton);
+  getAddress->click();  // disabled at start: nothing happens
+  EXPECT_FALSE(program.State().workerThread);
+  getCaptcha->click();
+  EXPECT_FALSE(getCaptcha->isEnabled());
+  EXPECT_TRUE(getAddress->isEnabled());
+  getAddress->click();
+  EXPECT_TRUE(getCaptcha->isEnabled());
+  EXPECT_FALSE(getAddress->isEnabled());
+}
+
+TEST_F(TessalyWindowTest, EnterAtStartStartsAnAddressStep) {
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
+  EXPECT_TRUE(program.State().workerThread);
+  EXPECT_TRUE(Control<QPushButton>(kGetCaptchaButton)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Caption() == Unicode(GbkLiteral("\n验证码输入错误\n重新点击 获取验证码")); }));
+}
+
+// A service that only counts what it is asked.
+class CountingTest : public TessalyWindowTest {
+ protected:
+  void SetUp() override {
+    TessalyWindowTest::SetUp();
+    setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(counter.Port())).c_str(), 1);
+  }
+  int Count(const std::string& prefix) {
+    int count = 0;
+    for (const auto& request : counter.Requests()) count += request.target.rfind(prefix, 0) == 0;
+    return count;
+  }
+  testing::LoopbackServer counter{
+      [](const testing::RecordedRequest&, testing::Connection& connection) {
+        connection.Respond(200, "x");
+      }};
+};
+
+TEST_F(CountingTest, DoubleClickOnPictureStartsTwoCaptchaSteps) {
+  testing::DoubleClick(Control<QLabel>(kCaptchaPicture));
+  EXPECT_TRUE(WaitUntil([&] { return Count("/randcodeV2.php") == 2; }));
+  testing::Press(Control<QLabel>(kCaptchaPicture), Qt::RightButton);
+  EXPECT_TRUE(WaitUntil([&] { return Count("/randcodeV2.php") == 3; }));
+  testing::Press(Control<QLabel>(kCaptchaPicture), Qt::MiddleButton);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Count("/randcodeV2.php"), 3);
+}
+
+TEST_F(CountingTest, HeldEnterStartsAStepPerRepeat) {
+  auto* captcha = Control<QLineEdit>(kCaptchaBox);
+  testing::PressKey(captcha, Qt::Key_Return);
+  testing::PressKey(captcha, Qt::Key_Return, true);
+  testing::PressKey(captcha, Qt::Key_Return, true);
+  testing::PressKey(captcha, Qt::Key_A);
+  EXPECT_TRUE(WaitUntil([&] { return Count("/guest_loginV2.php") == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Count("/guest_loginV2.php"), 3);
+}
+
+TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
+  testing::RecordingOpener opener;
+  testing::DoubleClick(Control<QLabel>(kHomePageLabel));
+  EXPECT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\nhttp://127.0.0.1:1/home\n");
+}
+
+void StoreStartPage(const std::filesystem::path& config, const std::string& page) {
+  const auto dir =
+      config / "tessaly/registry/HKEY_CURRENT_USER/Software/Microsoft/Internet Explorer/Main";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "Start Page") << page;
+}
+
+struct SponsorCase {
+  const char* name;
+  bool checked;
+  const char* startPage;  // nullptr: no value stored
+  bool opened;
+};
+
+void PrintTo(const SponsorCase& row, std::ostream* out) { *out << row.name; }
+
+class ShutdownTest : public TessalyWindowTest, public ::testing::WithParamInterface<SponsorCase> {};
+
+TEST_P(ShutdownTest, OpensSponsorPageOnlyWhenAsked) {
+  const SponsorCase& c = GetParam();
+  testing::RecordingOpener opener;
+  if (c.startPage != nullptr) StoreStartPage(config, c.startPage);
+  Control<QCheckBox>(kSponsorCheckBox)->setChecked(c.checked);
+  program.Window().close();
+  EXPECT_EQ(programEnded.load(), 1);
+  EXPECT_EQ(opener.OpenedAfterSettling(), c.opened ? "http://127.0.0.1:1/sponsor\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShutdownTest,
+    ::testing::Values(SponsorCase{"unchecked", false, "http://elsewhere/", false},
+                      SponsorCase{"startsThere", true, "http://127.0.0.1:1/sponsor", false},
+                      SponsorCase{"trailingSlashDiffers", true, "http://127.0.0.1:1/sponsor/",
+                                  true},
+                      SponsorCase{"caseDiffers", true, "http://127.0.0.1:1/SPONSOR", true},
+                      SponsorCase{"noStartPage", true, nullptr, true}),
+    [](const auto& info) { return info.param.name; });
+
+// A service that never answers.
+class StalledServiceTest : public TessalyWindowTest {
+ protected:
+  void SetUp() override {
+    TessalyWindowTest::SetUp();
+    setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(stalled.Port())).c_str(), 1);
+  }
+  testing::LoopbackServer stalled{
+      [](const testing::RecordedRequest&, testing::Connection& connection) {
+        connection.Stall(std::chrono::seconds(30));
+      }};
+};
+
+TEST_F(StalledServiceTest, ClosingWhileAStepWaitsEndsAtOnceAndTheStepNeverWrites) {
+  Control<QCheckBox>(kSponsorCheckBox)->setChecked(false);
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !stalled.Requests().empty(); }));
+  const QString before = Caption();
+  const auto start = std::chrono::steady_clock::now();
+  program.Window().close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(programEnded.load(), 1);
+  // The stopped step gave up its request; nothing of it reaches the window or the state.
+  EXPECT_TRUE(WaitUntil([] { return RunningRequestWorkers() == 0; }, std::chrono::seconds(2)));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(Caption(), before);
+  EXPECT_EQ(program.State().Get(Field::pageUrl), Text());
+}
+
+TEST_F(StalledServiceTest, ProgramExitsWithCodeZeroWithoutWaitingForTheNetwork) {
+  // The child runs this test afresh, with its own server and application.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        TessalyWindow real([] { EndProgram(); });
+        real.Window().show();
+        testing::PressKey(Find<QLineEdit>(real.Window(), kCaptchaBox), Qt::Key_Return);
+        WaitUntil([&] { return !stalled.Requests().empty(); });
+        real.Window().close();
+        std::_Exit(3);  // not reached when the shutdown ends the program
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The request would wait 60 seconds and the server stalls for 30.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,251 @@
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "text/code_pages.h"
+#include "workflow/control_names.h"
+
+namespace tessaly {
+namespace {
+
+constexpr int kOuterWidth = 570;
+constexpr int kOuterHeight = 356;
+
+const char* const kTitle = "Tessaly1.1(和广告说再见)___BY:Morvane";
+const char* const kInstructions =
+    "\r\n 将原下载页面地址填到上面\r\n 然后点击[获取验证码] 单击或双击验证码图片可更换验证码\r\n "
+    "将验证码填好后 点击[获取地址]\r\n 获取到地址后 双击相应地址编辑框 自动复制到剪贴板";
+
+QString Name(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString FromGbk(const Text& text) { return QString::fromStdU16String(GbkToUnicode(text)); }
+
+// Labels break lines at their line breaks; CR LF is one break, not two.
+QString LabelText(const QString& text) {
+  QString out = text;
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return out;
+}
+
+template <typename Widget>
+Widget* Place(QWidget* parent, std::string_view name, QRect geometry) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(Name(name));
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+QLabel* PlaceLabel(QWidget* parent, std::string_view name, QRect geometry, const char* caption) {
+  auto* label = Place<QLabel>(parent, name, geometry);
+  label->setTextFormat(Qt::PlainText);  // an ampersand is drawn, never a mnemonic
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setText(LabelText(QString::fromUtf8(caption)));
+  return label;
+}
+
+QLineEdit* PlaceEdit(QWidget* parent, std::string_view name, QRect geometry) {
+  auto* edit = Place<QLineEdit>(parent, name, geometry);
+  edit->setMaxLength(std::numeric_limits<int>::max());  // no length limit
+  return edit;
+}
+
+QPushButton* PlaceButton(QWidget* parent, std::string_view name, QRect geometry,
+                         const char* caption) {
+  auto* button = Place<QPushButton>(parent, name, geometry);
+  button->setText(QString::fromUtf8(caption));
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : QWidget(nullptr) {
+  setWindowTitle(QString::fromUtf8(kTitle));
+  // A fixed frame: minimise and close, no maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QPalette buttonFace = palette();
+  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+  setPalette(buttonFace);
+  setAutoFillBackground(true);
+  BuildControls();
+  setFixedSize(kOuterWidth, kOuterHeight);
+}
+
+void MainWindow::BuildControls() {
+  using namespace controls;
+  // Parents first; the spec'd creation order of the rest is kept below.
+  auto* upper = Place<QGroupBox>(this, kUpperGroup, {9, 4, 544, 176});
+  auto* addresses = Place<QGroupBox>(this, kAddressGroup, {9, 187, 544, 125});
+  addresses->setTitle(QString::fromUtf8("文件下载地址"));
+
+  auto* sponsor = Place<QCheckBox>(upper, kSponsorCheckBox, {459, 16, 69, 24});
+  sponsor->setText(QString::fromUtf8("支持作者"));
+  sponsor->setChecked(true);
+
+  QLabel* homePage = PlaceLabel(upper, kHomePageLabel, {487, 138, 48, 24}, "检查更新");
+  QPalette blue = homePage->palette();
+  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  homePage->setPalette(blue);
+  homePage->installEventFilter(this);
+
+  QLabel* info = PlaceLabel(upper, kInfoLabel, {193, 49, 335, 80}, kInstructions);
+  info->setFrameShape(QFrame::Box);
+  info->setLineWidth(1);
+  info->setWordWrap(true);
+  info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  QPushButton* getCaptcha = PlaceButton(upper, kGetCaptchaButton, {191, 136, 80, 24}, "获取验证码");
+  connect(getCaptcha, &QPushButton::clicked, this, [this] { Report(&WindowEvents::OnGetCaptcha); });
+  PlaceLabel(upper, kCaptchaCaption, {276, 136, 67, 24}, "输入验证码:");
+  QLineEdit* captcha = PlaceEdit(upper, kCaptchaBox, {348, 136, 64, 24});
+  captcha->installEventFilter(this);
+
+  auto* picture = Place<QLabel>(upper, kCaptchaPicture, {11, 49, 160, 107});
+  picture->setFrameShape(QFrame::Box);
+  picture->setLineWidth(1);
+  picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // drawn at its own size, cut at the edges
+  picture->installEventFilter(this);
+
+  QPushButton* getAddress = PlaceButton(upper, kGetAddressButton, {420, 136, 59, 24}, "获取地址");
+  getAddress->setEnabled(false);
+  connect(getAddress, &QPushButton::clicked, this, [this] { Report(&WindowEvents::OnGetAddress); });
+  PlaceLabel(upper, kPageAddressCaption, {10, 15, 91, 24}, "原下载页面地址");
+  QLineEdit* pageAddress = PlaceEdit(upper, kPageAddressBox, {106, 15, 338, 24});
+
+  QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
+  PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");
+  QLineEdit* thunder = PlaceEdit(addresses, kThunderBox, {98, 55, 437, 24});
+  PlaceLabel(addresses, kThunderCaption, {13, 55, 77, 24}, "迅雷下载地址");
+  QLineEdit* plain = PlaceEdit(addresses, kPlainBox, {98, 20, 437, 24});
+  PlaceLabel(addresses, kPlainCaption, {13, 20, 77, 24}, "普通下载地址");
+  for (QLineEdit* box : {flashget, thunder, plain}) box->installEventFilter(this);
+
+  // Tab stops: the check box, the two buttons and the five edit boxes.
+  QWidget::setTabOrder(pageAddress, getCaptcha);
+  QWidget::setTabOrder(getCaptcha, captcha);
+  QWidget::setTabOrder(captcha, getAddress);
+  QWidget::setTabOrder(getAddress, sponsor);
+  QWidget::setTabOrder(sponsor, plain);
+  QWidget::setTabOrder(plain, thunder);
+  QWidget::setTabOrder(thunder, flashget);
+}
+
+template <typename Widget>
+Widget* MainWindow::Control(std::string_view name) const {
+  return findChild<Widget*>(Name(name));
+}
+
+void MainWindow::ShowCentred() {
+  show();
+  FitFrameAndCentre();
+  // The window manager may add its frame only once the window is mapped.
+  QTimer::singleShot(50, this, [this] { FitFrameAndCentre(); });
+}
+
+void MainWindow::FitFrameAndCentre() {
+  // The outer size, frame and title included, is what is fixed: the client
+  // area gives up whatever the window manager's frame takes.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  setFixedSize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  if (const QScreen* display = screen()) {
+    const QRect whole = display->geometry();
+    move(whole.x() + (whole.width() - kOuterWidth) / 2,
+         whole.y() + (whole.height() - kOuterHeight) / 2);
+  }
+}
+
+void MainWindow::SetEditText(std::string_view control, const Text& text) {
+  auto* edit = Control<QLineEdit>(control);
+  if (edit == nullptr) return;
+  edit->setText(FromGbk(text));
+  edit->setCursorPosition(0);  // a long address shows its start, where it can be read
+}
+
+Text MainWindow::EditText(std::string_view control) const {
+  const auto* edit = Control<QLineEdit>(control);
+  return edit != nullptr ? UnicodeToGbk(edit->text().toStdU16String()) : Text();
+}
+
+void MainWindow::SetLabelCaption(std::string_view control, const Text& caption) {
+  if (auto* label = Control<QLabel>(control)) label->setText(LabelText(FromGbk(caption)));
+}
+
+void MainWindow::SetButtonDisabled(std::string_view control, bool disabled) {
+  if (auto* button = Control<QPushButton>(control)) button->setEnabled(!disabled);
+}
+
+void MainWindow::SetPicture(std::string_view control, const QImage& picture) {
+  auto* box = Control<QLabel>(control);
+  if (box == nullptr) return;
+  if (picture.isNull()) {
+    box->clear();
+  } else {
+    box->setPixmap(QPixmap::fromImage(picture));
+  }
+}
+
+bool MainWindow::Checked(std::string_view control) const {
+  const auto* box = Control<QCheckBox>(control);
+  return box != nullptr && box->isChecked();
+}
+
+void MainWindow::Report(void (WindowEvents::*event)()) {
+  if (events_ != nullptr) (events_->*event)();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!created_) {
+    created_ = true;
+    Report(&WindowEvents::OnCreated);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  Report(&WindowEvents::OnClosing);
+  event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  using namespace controls;
+  const QString name = watched->objectName();
+  const QEvent::Type type = event->type();
+  if (name == Name(kCaptchaPicture)) {
+    // A double click's first press arrives as a press, its second as the double click.
+    const bool press = type == QEvent::MouseButtonPress &&
+                       (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ||
+                        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
+    if (press || type == QEvent::MouseButtonDblClick) Report(&WindowEvents::OnGetCaptcha);
+  } else if (name == Name(kHomePageLabel)) {
+    const bool left = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+                      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (left) Report(&WindowEvents::OnOpenHomePage);
+  } else if (name == Name(kCaptchaBox)) {
+    if (type == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      // Enter on either keyboard part, held-down repeats included.
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) Report(&WindowEvents::OnGetAddress);
+    }
+  } else if (type == QEvent::MouseButtonDblClick &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (std::string_view box : {kPlainBox, kThunderBox, kFlashgetBox})
+      if (name == Name(box) && events_ != nullptr) events_->OnCopyAddress(box);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tessaly

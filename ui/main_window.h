@@ -1,0 +1,53 @@
+#pragma once
+// The one window: its controls at their fixed places with their start texts
+// and states, and the events it reports. Every access by control name here
+// runs on the window's thread; QtWindowControls brings other threads' accesses
+// here in order.
+
+#include <QImage>
+#include <QWidget>
+#include <string_view>
+
+#include "text/types.h"
+#include "ui/window_events.h"
+
+namespace tessaly {
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  MainWindow();
+
+  // Where the window reports its events; until set, they go nowhere.
+  void SetEvents(WindowEvents* events) { events_ = events; }
+
+  // Shows the window with an outer size of 570 x 356, centred on its screen.
+  void ShowCentred();
+
+  void SetEditText(std::string_view control, const Text& text);
+  Text EditText(std::string_view control) const;
+  void SetLabelCaption(std::string_view control, const Text& caption);
+  void SetButtonDisabled(std::string_view control, bool disabled);
+  // A null image removes the picture.
+  void SetPicture(std::string_view control, const QImage& picture);
+  bool Checked(std::string_view control) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FitFrameAndCentre();
+  template <typename Widget>
+  Widget* Control(std::string_view name) const;
+
+  void Report(void (WindowEvents::*event)());
+
+  WindowEvents* events_ = nullptr;
+  bool created_ = false;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,45 @@
+#pragma once
+// The window accesses for any thread. Writes are posted to the window's thread
+// and applied there in the order issued; a read waits until the window's
+// thread has applied the caller's earlier writes and then answers what the box
+// shows. A stopped step's accesses are dropped, and once the window closes
+// every access is dropped (reads answer empty), so no step can touch it then.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "ui/main_window.h"
+#include "workflow/window_controls.h"
+
+namespace tessaly {
+
+class QtWindowControls : public WindowControls {
+ public:
+  explicit QtWindowControls(MainWindow* window) : window_(window) {}
+
+  void SetEditText(std::string_view control, const Text& text) override;
+  Text ReadEditText(std::string_view control) override;
+  void SetLabelCaption(std::string_view control, const Text& caption) override;
+  void SetButtonDisabled(std::string_view control, bool disabled) override;
+  void SetPicture(std::string_view control, const Bytes& image) override;
+  bool ReadChecked(std::string_view control) override;
+
+  // From now on every access is dropped; waiting reads return at once. Called
+  // before the window is destroyed.
+  void Close();
+
+ private:
+  // Runs the access on the window's thread: at once when called there,
+  // otherwise posted behind the accesses issued before it.
+  void Apply(std::function<void(MainWindow&)> access);
+  // Runs a read there and waits for it; false when the window closed first.
+  bool Read(const std::function<void(MainWindow&)>& read);
+
+  MainWindow* window_;
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  bool closed_ = false;
+};
+
+}  // namespace tessaly

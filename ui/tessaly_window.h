@@ -1,0 +1,35 @@
+#pragma once
+// The window wired to its actions, as the program runs it: the retrieval
+// state, the window, the window access the steps use, and the handlers.
+
+#include <functional>
+#include <memory>
+
+#include "ui/main_window.h"
+#include "ui/qt_window_controls.h"
+#include "ui/window_actions.h"
+#include "workflow/retrieval_state.h"
+
+namespace tessaly {
+
+class TessalyWindow {
+ public:
+  // endProgram ends the process at the end of the shutdown sequence.
+  explicit TessalyWindow(std::function<void()> endProgram);
+  // Cuts the steps off from the window first; steps still running keep the
+  // state and the window access alive until they end.
+  ~TessalyWindow();
+  TessalyWindow(const TessalyWindow&) = delete;
+  TessalyWindow& operator=(const TessalyWindow&) = delete;
+
+  MainWindow& Window() { return *window_; }
+  RetrievalState& State() { return *state_; }
+
+ private:
+  std::shared_ptr<RetrievalState> state_;
+  std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<QtWindowControls> controls_;
+  std::unique_ptr<WindowActions> actions_;
+};
+
+}  // namespace tessaly
