@@ -4,21 +4,24 @@
 #include <string>
 
 #include "text/text_ops.h"
+#include "web/curl_api.h"
 #include "web/curl_global.h"
 
 namespace tessaly {
 namespace {
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
 };
 
-// A transfer-less handle on the shared store, for adding and listing.
+// A transfer-less handle on the shared store, for adding and listing; null
+// when there is no store.
 std::unique_ptr<CURL, EasyDeleter> StoreHandle() {
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (easy && curl_global::CookieShare() != nullptr) {
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, curl_global::CookieShare());
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
+  if (curl_global::CookieShare() == nullptr) return nullptr;
+  std::unique_ptr<CURL, EasyDeleter> easy(Curl()->easy_init());
+  if (easy) {
+    Curl()->easy_setopt(easy.get(), CURLOPT_SHARE, curl_global::CookieShare());
+    Curl()->easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
   }
   return easy;
 }
@@ -33,24 +36,24 @@ void StoreCookie(const Text& host, const Text& name, const Text& data) {
   if (!name.empty()) line += name.str() + "=";
   line += data.str();
   if (FindText(data, "domain=", 1, true) <= 0) line += "; domain=" + host.str();
-  curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
+  Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
 }
 
 Text ListStoredCookies() {
   auto easy = StoreHandle();
   if (!easy) return {};
   curl_slist* cookies = nullptr;
-  curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &cookies);
+  Curl()->easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &cookies);
   std::string out;
   for (curl_slist* each = cookies; each != nullptr; each = each->next)
     out += std::string(each->data) + "\n";
-  curl_slist_free_all(cookies);
+  Curl()->slist_free_all(cookies);
   return Text(std::move(out));
 }
 
 void ClearCookieStore() {
   auto easy = StoreHandle();
-  if (easy) curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+  if (easy) Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
 }
 
 }  // namespace tessaly

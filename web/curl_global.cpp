@@ -3,6 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "web/curl_api.h"
+
 namespace tessaly::curl_global {
 namespace {
 
@@ -17,19 +19,15 @@ void Unlock(CURL*, curl_lock_data data, void*) { Locks()[data].unlock(); }
 
 }  // namespace
 
-void EnsureInitialised() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
-}
-
 CURLSH* CookieShare() {
-  static CURLSH* share = [] {
-    EnsureInitialised();
-    CURLSH* handle = curl_share_init();
-    if (handle == nullptr) return handle;
-    curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, Lock);
-    curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, Unlock);
-    curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  static CURLSH* share = []() -> CURLSH* {
+    const CurlApi* curl = Curl();
+    if (curl == nullptr) return nullptr;
+    CURLSH* handle = curl->share_init();
+    if (handle == nullptr) return nullptr;
+    curl->share_setopt(handle, CURLSHOPT_LOCKFUNC, Lock);
+    curl->share_setopt(handle, CURLSHOPT_UNLOCKFUNC, Unlock);
+    curl->share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     return handle;
   }();
   return share;

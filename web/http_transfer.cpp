@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "text/text_ops.h"
+#include "web/curl_api.h"
 #include "web/curl_global.h"
 #include "web/thread.h"
 
@@ -16,13 +17,13 @@ constexpr curl_off_t kLargestReservation = 256 << 20;
 constexpr long kPollMilliseconds = 1000;
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { Curl()->multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 
 struct Received {
@@ -38,7 +39,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
     // Reserving the announced length once keeps a large body from being copied
     // again and again as it grows.
     curl_off_t length = -1;
-    curl_easy_getinfo(received->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl()->easy_getinfo(received->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0 && length <= kLargestReservation)
       received->body.reserve(static_cast<std::size_t>(length));
     received->reserved = true;
@@ -78,13 +79,13 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpTransfer& transfer
     hasAccept = hasAccept || StartsWithIgnoringCase(line, "Accept:");
     hasType = hasType || StartsWithIgnoringCase(line, "Content-Type:");
     hasLength = hasLength || StartsWithIgnoringCase(line, "Content-Length:");
-    list = curl_slist_append(list, line.c_str());
+    list = Curl()->slist_append(list, line.c_str());
   }
-  if (!hasAccept) list = curl_slist_append(list, "Accept:");
-  list = curl_slist_append(list, "Expect:");
+  if (!hasAccept) list = Curl()->slist_append(list, "Accept:");
+  list = Curl()->slist_append(list, "Expect:");
   if (transfer.body.empty()) {
-    if (!hasType) list = curl_slist_append(list, "Content-Type:");
-    if (!hasLength) list = curl_slist_append(list, "Content-Length:");
+    if (!hasType) list = Curl()->slist_append(list, "Content-Type:");
+    if (!hasLength) list = Curl()->slist_append(list, "Content-Length:");
   }
   return std::unique_ptr<curl_slist, ListDeleter>(list);
 }
@@ -94,12 +95,13 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpTransfer& transfer
 void RunUntilDoneOrStopped(CURLM* multi) {
   const ThreadHandle control = CurrentThreadControl();
   const std::uint64_t wakeUp =
-      control != nullptr ? control->AddWakeUp([multi] { curl_multi_wakeup(multi); }) : 0;
+      control != nullptr ? control->AddWakeUp([multi] { Curl()->multi_wakeup(multi); }) : 0;
   int running = 1;
   while (running > 0) {
     if (control != nullptr && control->StopRequested()) break;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
+    if (Curl()->multi_perform(multi, &running) != CURLM_OK) break;
+    if (running > 0 &&
+        Curl()->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
       break;
   }
   if (control != nullptr) control->RemoveWakeUp(wakeUp);
@@ -130,45 +132,46 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
 
   const std::string url = TransferUrl(transfer);
   const auto headers = HeaderList(transfer);
-  curl_global::EnsureInitialised();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) return {};
+  std::unique_ptr<CURL, EasyDeleter> easy(curl->easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl->multi_init());
   if (!easy || !multi) return {};
   CURL* handle = easy.get();
   Received received;
   received.easy = handle;
 
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, transfer.followRedirects ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, transfer.agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl->easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+  curl->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, transfer.followRedirects ? 1L : 0L);
+  curl->easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
+  curl->easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(handle, CURLOPT_USERAGENT, transfer.agent.c_str());
+  curl->easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   // An empty proxy also keeps libcurl from taking one from the environment.
   const bool proxied = !transfer.proxy.empty() && !transfer.secure;
-  curl_easy_setopt(handle, CURLOPT_PROXY, proxied ? transfer.proxy.c_str() : "");
+  curl->easy_setopt(handle, CURLOPT_PROXY, proxied ? transfer.proxy.c_str() : "");
   if (transfer.useCookieStore && curl_global::CookieShare() != nullptr) {
-    curl_easy_setopt(handle, CURLOPT_SHARE, curl_global::CookieShare());
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    curl->easy_setopt(handle, CURLOPT_SHARE, curl_global::CookieShare());
+    curl->easy_setopt(handle, CURLOPT_COOKIEFILE, "");
   }
   if (post) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(transfer.body.view().size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, transfer.body.view().data());
+    curl->easy_setopt(handle, CURLOPT_POST, 1L);
+    curl->easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(transfer.body.view().size()));
+    curl->easy_setopt(handle, CURLOPT_POSTFIELDS, transfer.body.view().data());
   }
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received);
+  curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+  curl->easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+  curl->easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl->easy_setopt(handle, CURLOPT_HEADERDATA, &received);
 
-  if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return {};
+  if (curl->multi_add_handle(multi.get(), handle) != CURLM_OK) return {};
   RunUntilDoneOrStopped(multi.get());
-  curl_multi_remove_handle(multi.get(), handle);
+  curl->multi_remove_handle(multi.get(), handle);
   return {Bytes(std::move(received.body)), Text(std::move(received.headers))};
 }
 
