@@ -1,4 +1,5 @@
 #include "text/bytes_ops.h"
+#include "text/join.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "text/join.h"
 
 namespace tessaly {
 
@@ -21,12 +24,7 @@ Bytes BlankBytes(int n) {
 }
 
 Bytes ConcatByteViews(std::initializer_list<std::string_view> pieces) {
-  std::size_t total = 0;
-  for (std::string_view piece : pieces) total += piece.size();
-  std::string out;
-  out.reserve(total);
-  for (std::string_view piece : pieces) out.append(piece);
-  return Bytes(std::move(out));
+  return Bytes(detail::Join(pieces));
 }
 
 bool BytesEquals(const Bytes& a, const Bytes& b) { return a == b; }

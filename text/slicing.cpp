@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text/char_scan.h"
+#include "text/join.h"
 #include "text/text_ops.h"
 
 namespace tessaly {
@@ -30,12 +31,7 @@ Text BlankText(int n) {
 }
 
 Text ConcatPieces(std::initializer_list<std::string_view> pieces) {
-  std::size_t total = 0;
-  for (std::string_view piece : pieces) total += piece.size();
-  std::string out;
-  out.reserve(total);
-  for (std::string_view piece : pieces) out.append(piece);
-  return Text(std::move(out));
+  return Text(detail::Join(pieces));
 }
 
 bool TextEquals(const Text& a, const Text& b) { return a == b; }

@@ -3,6 +3,7 @@
 #include "image/captcha_image.h"
 #include "text/code_pages.h"
 #include "text/text_ops.h"
+#include "web/thread.h"
 #include "web/timed_request.h"
 #include "workflow/control_names.h"
 #include "workflow/download_page.h"
@@ -11,6 +12,9 @@
 namespace tessaly {
 namespace {
 constexpr int kJpeg = 2;
+
+// A step stopped while it waited (the window is closing) goes no further.
+bool Stopped() { return CurrentThreadStopRequested(); }
 }  // namespace
 
 void FetchCaptcha(RetrievalState& state, WindowControls& window) {
@@ -20,6 +24,7 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window) {
 
   Text pageUrl = state.Get(Field::pageUrl);
   const Bytes page = TimedRequest(pageUrl);
+  if (Stopped()) return;
   state.Set(Field::pageUrl, pageUrl);
 
   const Text pageText = Utf8BytesToGbk(page);
@@ -28,7 +33,9 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window) {
   state.Set(Field::hashKey, ParseHashKey(pageText));
 
   Text captchaUrl = CaptchaUrl(state.Get(Field::fileId));
-  window.SetPicture(controls::kCaptchaPicture, FetchImage(captchaUrl, {.format = kJpeg}));
+  const Bytes picture = FetchImage(captchaUrl, {.format = kJpeg});
+  if (Stopped()) return;
+  window.SetPicture(controls::kCaptchaPicture, picture);
 }
 
 void FetchAddresses(RetrievalState& state, WindowControls& window) {
@@ -40,6 +47,7 @@ void FetchAddresses(RetrievalState& state, WindowControls& window) {
   Text pageUrl = state.Get(Field::pageUrl);
   const Bytes result =
       TimedRequest(pageUrl, {.method = 1, .body = ToBytes(state.Get(Field::confirmBody))});
+  if (Stopped()) return;
 
   const Text pageText = Utf8BytesToGbk(result);
   state.Set(Field::pageText, pageText);
