@@ -1,11 +1,13 @@
 #include "web/thread.h"
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
 namespace tessaly {
 namespace {
 thread_local ThreadHandle currentControl;
+std::atomic<int> running{0};
 }  // namespace
 
 bool ThreadControl::StopRequested() const {
@@ -36,12 +38,15 @@ void ThreadControl::RequestStop() {
 ThreadHandle StartThread(std::function<void()> routine) {
   auto control = std::make_shared<ThreadControl>();
   try {
+    ++running;
     std::thread([control, routine = std::move(routine)] {
       currentControl = control;
       routine();
       currentControl.reset();
+      --running;
     }).detach();
   } catch (const std::system_error&) {
+    --running;
     return nullptr;
   }
   return control;
@@ -54,6 +59,8 @@ bool StopThread(const ThreadHandle& thread) {
 }
 
 ThreadHandle CurrentThreadControl() { return currentControl; }
+
+int RunningThreads() { return running.load(); }
 
 bool CurrentThreadStopRequested() {
   return currentControl != nullptr && currentControl->StopRequested();

@@ -40,5 +40,7 @@ bool StopThread(const ThreadHandle& thread);
 ThreadHandle CurrentThreadControl();
 // Whether StopThread was called on the calling thread.
 bool CurrentThreadStopRequested();
+// How many threads started by StartThread are still running their routine.
+int RunningThreads();
 
 }  // namespace tessaly

@@ -16,6 +16,7 @@ namespace {
 
 using testing::DrawImage;
 using testing::FixtureFormat;
+using testing::PngClaiming;
 
 bool HasSignature(const Bytes& bytes, std::string_view signature) {
   return bytes.view().substr(0, signature.size()) == signature;
@@ -61,6 +62,13 @@ TEST(ReencodeImage, FailuresLeaveEncodedAsItWas) {
   EXPECT_FALSE(ReencodeImage(BytesLeft(png, png.length() / 2), 2, {}, &encoded));
   EXPECT_EQ(encoded, kept);
   EXPECT_TRUE(ReencodeImage(png, 2));  // no `encoded` given
+}
+
+TEST(ReencodeImage, HugeDeclaredSizeIsRefusedAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ReencodeImage(PngClaiming(20000, 20000), 2));
+  EXPECT_FALSE(ReencodeImage(PngClaiming(4097, 10), 2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST(ReencodeImage, SavePathRules) {

@@ -4,6 +4,7 @@
 
 #include <gd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,27 @@ inline Bytes DrawImage(FixtureFormat format, int width = 160, int height = 107) 
   Bytes bytes(std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size)));
   gdFree(data);
   return bytes;
+}
+
+inline std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A real PNG whose header, with a correct checksum, claims a huge picture.
+inline Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
+  std::string png(DrawImage(FixtureFormat::Png).view());
+  for (int k = 0; k < 4; ++k) {
+    png[16 + k] = static_cast<char>(width >> (24 - 8 * k));
+    png[20 + k] = static_cast<char>(height >> (24 - 8 * k));
+  }
+  const std::uint32_t crc = Crc32(std::string_view(png).substr(12, 17));
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+  return Bytes(png);
 }
 
 }  // namespace tessaly::testing
