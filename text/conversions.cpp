@@ -66,11 +66,7 @@ std::size_t DecimalPrefix(std::string_view s) {
 
 }  // namespace
 
-Text ToText(bool value) {
-  static const Text kTrue = GbkLiteral("真");
-  static const Text kFalse = GbkLiteral("假");
-  return value ? kTrue : kFalse;
-}
+Text ToText(bool value) { return value ? GbkLiteral("真") : GbkLiteral("假"); }
 
 Text ToText(int value) { return Text(std::to_string(value)); }
 

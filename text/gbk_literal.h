@@ -1,7 +1,6 @@
 #pragma once
 // The one place where the system's Chinese literals, written in UTF-8 in the
-// sources, become the GBK bytes the system works in. Callers keep the result
-// in a function-local static so each literal is converted once.
+// sources, become the GBK bytes the system works in.
 
 #include <string_view>
 
@@ -9,7 +8,10 @@
 
 namespace tessaly {
 
-// GBK form of a UTF-8 literal; characters GBK lacks become "?".
-Text GbkLiteral(std::string_view utf8);
+// The GBK form of a UTF-8 literal, converted on first use and kept for the
+// life of the process (never destroyed, so a thread still running while the
+// process ends can use it). Characters GBK lacks become "?". For literals only:
+// every distinct text is kept.
+const Text& GbkLiteral(std::string_view utf8);
 
 }  // namespace tessaly

@@ -10,8 +10,7 @@ namespace tessaly {
 namespace {
 
 Text SubstituteQuoteToken(const Text& marker) {
-  static const Text kQuoteToken = GbkLiteral("#引号");
-  return ReplaceSubtext(marker, kQuoteToken, "\"");
+  return ReplaceSubtext(marker, GbkLiteral("#引号"), "\"");
 }
 
 // FindText on a view, so a cut can search the rest of a page without copying it.

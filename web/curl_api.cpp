@@ -7,24 +7,25 @@ namespace tessaly {
 const CurlApi* Curl() {
   // Never destroyed: a worker may still use libcurl while the process ends.
   static const CurlApi* api = []() -> const CurlApi* {
-    static LazyLibrary library({"libcurl.so.4"});
+    static auto* library = new LazyLibrary({"libcurl.so.4"});
     auto* table = new CurlApi();
-    const bool complete = library.Resolve(table->global_init, "curl_global_init") &&
-                          library.Resolve(table->easy_init, "curl_easy_init") &&
-                          library.Resolve(table->easy_cleanup, "curl_easy_cleanup") &&
-                          library.Resolve(table->easy_setopt, "curl_easy_setopt") &&
-                          library.Resolve(table->easy_getinfo, "curl_easy_getinfo") &&
-                          library.Resolve(table->multi_init, "curl_multi_init") &&
-                          library.Resolve(table->multi_cleanup, "curl_multi_cleanup") &&
-                          library.Resolve(table->multi_add_handle, "curl_multi_add_handle") &&
-                          library.Resolve(table->multi_remove_handle, "curl_multi_remove_handle") &&
-                          library.Resolve(table->multi_perform, "curl_multi_perform") &&
-                          library.Resolve(table->multi_poll, "curl_multi_poll") &&
-                          library.Resolve(table->multi_wakeup, "curl_multi_wakeup") &&
-                          library.Resolve(table->share_init, "curl_share_init") &&
-                          library.Resolve(table->share_setopt, "curl_share_setopt") &&
-                          library.Resolve(table->slist_append, "curl_slist_append") &&
-                          library.Resolve(table->slist_free_all, "curl_slist_free_all");
+    const bool complete =
+        library->Resolve(table->global_init, "curl_global_init") &&
+        library->Resolve(table->easy_init, "curl_easy_init") &&
+        library->Resolve(table->easy_cleanup, "curl_easy_cleanup") &&
+        library->Resolve(table->easy_setopt, "curl_easy_setopt") &&
+        library->Resolve(table->easy_getinfo, "curl_easy_getinfo") &&
+        library->Resolve(table->multi_init, "curl_multi_init") &&
+        library->Resolve(table->multi_cleanup, "curl_multi_cleanup") &&
+        library->Resolve(table->multi_add_handle, "curl_multi_add_handle") &&
+        library->Resolve(table->multi_remove_handle, "curl_multi_remove_handle") &&
+        library->Resolve(table->multi_perform, "curl_multi_perform") &&
+        library->Resolve(table->multi_poll, "curl_multi_poll") &&
+        library->Resolve(table->multi_wakeup, "curl_multi_wakeup") &&
+        library->Resolve(table->share_init, "curl_share_init") &&
+        library->Resolve(table->share_setopt, "curl_share_setopt") &&
+        library->Resolve(table->slist_append, "curl_slist_append") &&
+        library->Resolve(table->slist_free_all, "curl_slist_free_all");
     if (!complete || table->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return table;
   }();

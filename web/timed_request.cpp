@@ -53,10 +53,9 @@ std::int64_t ElapsedSince(std::int32_t start) {
 }  // namespace
 
 const Text& TimeoutMessage() {
-  static const Text kMessage = GbkLiteral(
+  return GbkLiteral(
       "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长"
       "一些。");
-  return kMessage;
 }
 
 Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {

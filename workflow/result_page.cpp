@@ -21,13 +21,11 @@ Text ParsePlainAddress(const Text& resultPage) {
 }
 
 Text ParseThunderAddress(const Text& resultPage) {
-  static const Text kThunderRight = GbkLiteral("\">迅雷不限速下载");
-  return TextBetween(resultPage, kThunderLeft, kThunderRight);
+  return TextBetween(resultPage, kThunderLeft, GbkLiteral("\">迅雷不限速下载"));
 }
 
 Text ParseFlashgetAddress(const Text& resultPage) {
-  static const Text kFlashgetRight = GbkLiteral("\">快车不限速下载");
-  return TextBetween(resultPage, kFlashgetLeft, kFlashgetRight);
+  return TextBetween(resultPage, kFlashgetLeft, GbkLiteral("\">快车不限速下载"));
 }
 
 bool IsCaptchaRejected(const Text& plainAddress) {
@@ -35,8 +33,7 @@ bool IsCaptchaRejected(const Text& plainAddress) {
 }
 
 const Text& WrongCaptchaMessage() {
-  static const Text kMessage = GbkLiteral("\r\n验证码输入错误\r\n重新点击 获取验证码");
-  return kMessage;
+  return GbkLiteral("\r\n验证码输入错误\r\n重新点击 获取验证码");
 }
 
 }  // namespace tessaly
