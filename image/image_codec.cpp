@@ -40,8 +40,68 @@ std::uint32_t LittleEndian(std::string_view data, std::size_t at, int bytes) {
   return value;
 }
 
-// The width and height the header declares, where it is cheap to read; both 0
-// when unknown (the decoder then judges alone).
+// The size a TIFF's first directory declares (tags 256 and 257).
+std::pair<std::uint32_t, std::uint32_t> TiffSize(std::string_view data) {
+  const bool little = data[0] == 'I';
+  const auto read = [&](std::size_t at, int bytes) {
+    return little ? LittleEndian(data, at, bytes) : BigEndian(data, at, bytes);
+  };
+  const std::size_t directory = read(4, 4);
+  if (directory + 2 > data.size()) return {0, 0};
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  const std::size_t entries = read(directory, 2);
+  for (std::size_t i = 0; i < entries && directory + 2 + (i + 1) * 12 <= data.size(); ++i) {
+    const std::size_t entry = directory + 2 + i * 12;
+    const std::uint32_t tag = read(entry, 2);
+    const std::uint32_t type = read(entry + 2, 2);
+    const std::uint32_t value =
+        type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);  // SHORT or LONG
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+  }
+  return {width, height};
+}
+
+// The size a JPEG's frame header declares. Like libjpeg, it skips bytes that
+// are no marker rather than give up.
+std::pair<std::uint32_t, std::uint32_t> JpegSize(std::string_view data) {
+  std::size_t at = 2;
+  while (at + 1 < data.size()) {
+    if (static_cast<unsigned char>(data[at]) != 0xFF) {
+      ++at;
+      continue;
+    }
+    const auto marker = static_cast<unsigned char>(data[at + 1]);
+    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += marker == 0xFF ? 1 : 2;  // fill bytes, stuffed zeros and markers without a length
+      continue;
+    }
+    if (at + 9 > data.size()) break;
+    // SOF0-SOF15 hold the size, but not DHT, JPG and DAC.
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {BigEndian(data, at + 7, 2), BigEndian(data, at + 5, 2)};
+    at += 2 + BigEndian(data, at + 2, 2);
+  }
+  return {0, 0};
+}
+
+// The size a WebP's first chunk declares (extended, lossy or lossless).
+std::pair<std::uint32_t, std::uint32_t> WebpSize(std::string_view data) {
+  if (data.size() < 30) return {0, 0};
+  const std::string_view chunk = data.substr(12, 4);
+  if (chunk == "VP8X") return {LittleEndian(data, 24, 3) + 1, LittleEndian(data, 27, 3) + 1};
+  if (chunk == "VP8 ")
+    return {LittleEndian(data, 26, 2) & 0x3FFF, LittleEndian(data, 28, 2) & 0x3FFF};
+  if (chunk == "VP8L") {
+    const std::uint32_t bits = LittleEndian(data, 21, 4);
+    return {(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+  }
+  return {0, 0};
+}
+
+// The width and height the header declares, where it can be read cheaply;
+// both 0 when unknown (the decoded size is still checked afterwards).
 std::pair<std::uint32_t, std::uint32_t> DeclaredSize(std::string_view data) {
   if (StartsWith(data, "\x89PNG") && data.size() >= 24)
     return {BigEndian(data, 16, 4), BigEndian(data, 20, 4)};
@@ -52,17 +112,18 @@ std::pair<std::uint32_t, std::uint32_t> DeclaredSize(std::string_view data) {
     return {LittleEndian(data, 18, 4),
             static_cast<std::uint32_t>(height < 0 ? -static_cast<std::int64_t>(height) : height)};
   }
-  if (StartsWith(data, "\xFF\xD8")) {
-    // The frame header (SOF0-SOF15, but not DHT, JPG or DAC) holds the size.
-    for (std::size_t at = 2; at + 9 <= data.size();) {
-      if (static_cast<unsigned char>(data[at]) != 0xFF) return {0, 0};
-      const auto marker = static_cast<unsigned char>(data[at + 1]);
-      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-        return {BigEndian(data, at + 7, 2), BigEndian(data, at + 5, 2)};
-      at += 2 + BigEndian(data, at + 2, 2);
-    }
-  }
+  if (StartsWith(data, "\xFF\xD8")) return JpegSize(data);
+  if ((StartsWith(data, std::string_view("II*\0", 4)) ||
+       StartsWith(data, std::string_view("MM\0*", 4))) &&
+      data.size() >= 8)
+    return TiffSize(data);
+  if (StartsWith(data, "RIFF") && data.size() >= 12 && data.substr(8, 4) == "WEBP")
+    return WebpSize(data);
   return {0, 0};
+}
+
+bool TooLarge(std::uint32_t width, std::uint32_t height) {
+  return width > kLargestSide || height > kLargestSide;
 }
 
 ImageHolder Decode(const GdApi& gd, const Bytes& image) {
@@ -109,11 +170,11 @@ std::optional<ImageFormat> ImageFormatFromNumber(int number) {
 
 Bytes Transcode(const Bytes& image, ImageFormat format) {
   const auto [width, height] = DeclaredSize(image.view());
-  if (width > kLargestSide || height > kLargestSide) return {};
+  if (TooLarge(width, height)) return {};
   const GdApi* gd = Gd();
   if (gd == nullptr) return {};
   const ImageHolder decoded = Decode(*gd, image);
-  if (!decoded) return {};
+  if (!decoded || TooLarge(gdImageSX(decoded.get()), gdImageSY(decoded.get()))) return {};
   int size = 0;
   const std::unique_ptr<void, GdMemoryDeleter> encoded(Encode(*gd, decoded.get(), format, &size));
   if (!encoded || size <= 0) return {};

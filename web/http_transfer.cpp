@@ -111,18 +111,24 @@ void RunUntilDoneOrStopped(CURLM* multi) {
 
 std::string TransferUrl(const HttpTransfer& transfer) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = transfer.secure ? "https://" : "http://";
-  url += transfer.host.str() + ":" + std::to_string(transfer.port);
-  for (const char byte : transfer.path.view()) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value <= 0x20 || value >= 0x7F) {
-      url += '%';
-      url += kHex[value >> 4];
-      url += kHex[value & 0x0F];
-    } else {
-      url += byte;
+  const auto appendEncoded = [](std::string& url, std::string_view bytes) {
+    for (const char byte : bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      if (value <= 0x20 || value >= 0x7F) {
+        url += '%';
+        url += kHex[value >> 4];
+        url += kHex[value & 0x0F];
+      } else {
+        url += byte;
+      }
     }
-  }
+  };
+  std::string url = transfer.secure ? "https://" : "http://";
+  // A host taken from a typed address may hold any byte too; libcurl then
+  // refuses it rather than send it.
+  appendEncoded(url, transfer.host.view());
+  url += ":" + std::to_string(transfer.port);
+  appendEncoded(url, transfer.path.view());
   return url;
 }
 

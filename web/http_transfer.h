@@ -34,7 +34,8 @@ struct HttpResponse {
 HttpResponse PerformTransfer(const HttpTransfer& transfer);
 
 // The address handed to libcurl: bytes that cannot stand raw in a request line
-// (blanks, control bytes, bytes 0x80-0xFF) are percent-encoded.
+// (blanks, control bytes, bytes 0x7F-0xFF), in the host as in the path, are
+// percent-encoded.
 std::string TransferUrl(const HttpTransfer& transfer);
 
 }  // namespace tessaly

@@ -17,6 +17,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/code_pages.h"
+#include "text/gbk_literal.h"
 #include "ui/program_end.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
@@ -67,6 +68,13 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
 
+// The longest the window's thread may go without answering. Sanitizer builds
+// run several times slower and say so with TESSALY_TEST_TIME_SCALE.
+milliseconds ResponsivenessLimit() {
+  const char* scale = std::getenv("TESSALY_TEST_TIME_SCALE");
+  return milliseconds(100) * (scale != nullptr ? std::max(1, std::atoi(scale)) : 1);
+}
+
 // Measures the longest the window's thread went without running its timer.
 class ResponsivenessProbe {
  public:
@@ -98,6 +106,9 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
     QImage earlier(20, 20, QImage::Format_RGB888);
     earlier.fill(Qt::green);
     program.Window().SetPicture(kCaptchaPicture, earlier);
+    // The first Chinese text drawn loads fonts once; that is start-up, not the step.
+    program.Window().SetLabelCaption(kInfoLabel, GbkLiteral(kDescription));
+    program.Window().grab();
     program.Window().SetLabelCaption(kInfoLabel, "before");
   }
   QLabel* Label(std::string_view name) { return Find<QLabel>(program.Window(), name); }
@@ -123,7 +134,7 @@ TEST_P(FaultMatrixTest, ToolKeepsRunningAndShowsTheConsequence) {
   // The step ends by itself (the captcha waits 10 s at the most).
   ASSERT_TRUE(WaitUntil([] { return RunningThreads() == 0; }, std::chrono::seconds(15)));
   WaitUntil([] { return false; }, milliseconds(50));  // the step's last accesses arrive
-  EXPECT_LT(probe.Longest(), milliseconds(100));
+  EXPECT_LT(probe.Longest(), ResponsivenessLimit());
   EXPECT_EQ(Label(kInfoLabel)->text(), QString::fromUtf8(c.caption.c_str()));
   EXPECT_EQ(!Label(kCaptchaPicture)->pixmap().isNull(), c.pictureShown);
   EXPECT_EQ(RunningRequestWorkers(), 0);
@@ -238,7 +249,7 @@ TEST(FaultMatrix, ConnectionRefusedClearsLabelAndPicture) {
   Find<QPushButton>(program.Window(), kGetCaptchaButton)->click();
   ASSERT_TRUE(WaitUntil([] { return RunningThreads() == 0; }));
   WaitUntil([] { return false; }, milliseconds(50));
-  EXPECT_LT(probe.Longest(), milliseconds(100));
+  EXPECT_LT(probe.Longest(), ResponsivenessLimit());
   EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(), QString());
   EXPECT_TRUE(Find<QLabel>(program.Window(), kCaptchaPicture)->pixmap().isNull());
 }

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "image/captcha_image.h"
@@ -69,6 +71,19 @@ TEST(ReencodeImage, HugeDeclaredSizeIsRefusedAtOnce) {
   EXPECT_FALSE(ReencodeImage(PngClaiming(20000, 20000), 2));
   EXPECT_FALSE(ReencodeImage(PngClaiming(4097, 10), 2));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST(ReencodeImage, SizeHiddenBehindGarbageIsStillRefused) {
+  // Found by fuzzing: a JPEG whose frame header, 16 x 41736, stands behind
+  // bytes that are no marker. libjpeg skips them; the size check must too, so
+  // the result always fits the picture box's decoder.
+  std::ifstream in(
+      std::string(TESSALY_TEST_DATA_DIR) + "/image/regressions/jpeg-tall-behind-garbage",
+      std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_FALSE(ReencodeImage(Bytes(bytes.str()), 2));
 }
 
 TEST(ReencodeImage, SavePathRules) {

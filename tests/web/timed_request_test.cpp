@@ -8,9 +8,11 @@
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
+#include "web/http_transfer.h"
 #include "web/request_worker.h"
 #include "web/thread.h"
 #include "web/timed_request.h"
+#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {
@@ -214,6 +216,24 @@ TEST_F(TimedRequestTest, HttpsInQueryStaysPlainHttp) {
 TEST_F(TimedRequestTest, UnsafeBytesArePercentEncoded) {
   Fetch("/a b\xB0?q=\x01");
   EXPECT_EQ(LastRequest().target, "/a%20b%B0?q=%01");
+}
+
+TEST(TransferUrl, NoRawUnsafeByteInHostOrPath) {
+  // Found by fuzzing: a typed address whose host holds bytes 0x80-0xFF.
+  HttpTransfer transfer;
+  transfer.host = UrlHost(Text("ht\x8C\x8F\xC5\xC9/Host:8080/a/b"));
+  transfer.port = 80;
+  transfer.path = Text("/a b\r\nX: y");
+  EXPECT_EQ(TransferUrl(transfer), "http://ht%8C%8F%C5%C9:80/a%20b%0D%0AX:%20y");
+}
+
+TEST_F(TimedRequestTest, HostWithUnsafeBytesGivesEmptyBodyAndSendsNothing) {
+  Text address(
+      "http://12\x8C"
+      "7.0.0.1:" +
+      std::to_string(server.Port()) + "/page");
+  EXPECT_TRUE(TimedRequest(address, {.timeoutSeconds = 5}).empty());
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(TimedRequestTest, LargeHeadersComeBackWhole) {

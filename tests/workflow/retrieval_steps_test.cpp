@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "tests/support/loopback_server.h"
@@ -8,6 +11,7 @@
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
+#include "web/thread.h"
 #include "workflow/control_names.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
@@ -113,6 +117,28 @@ TEST_F(RetrievalStepsTest, RightCaptchaFillsAllThreeAddresses) {
                  "&Comfirm.x=185&Comfirm.y=21"));
   // No message: the label keeps the description.
   EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral(file.description));
+}
+
+TEST_F(RetrievalStepsTest, OverlappingStepsLeaveWholeValues) {
+  // Steps overlap when the user clicks faster than the service answers; each
+  // field must end up holding one whole value that some step wrote.
+  window.Type(controls::kPageAddressBox, Text("http://" + service.Host() + "/file/1002"));
+  window.Type(controls::kCaptchaBox, "ABCD");
+  auto shared = std::shared_ptr<RetrievalState>(&state, [](RetrievalState*) {});
+  for (int i = 0; i < 10; ++i) {
+    StartThread([shared, this] { FetchCaptcha(*shared, window); });
+    StartThread([shared, this] { FetchAddresses(*shared, window); });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (RunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(RunningThreads(), 0);
+  EXPECT_EQ(state.Get(Field::fileId), "1002");
+  const Text pageUrl = state.Get(Field::pageUrl);
+  EXPECT_TRUE(pageUrl == Text("http://" + service.Host() + "/file/1002") ||
+              pageUrl == Text("http://" + service.Host() + "/guest_loginV2.php"));
+  const Text hashKey = state.Get(Field::hashKey);
+  EXPECT_TRUE(hashKey.empty() || hashKey == Text(demo::FindDemoFile("1002")->hashKey));
 }
 
 // A service whose result page carries a plain address of a chosen length.
