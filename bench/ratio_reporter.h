@@ -12,6 +12,17 @@
 
 namespace tessaly::bench {
 
+// The target a ratio is held to, by benchmark name (what comes before any
+// "/"), registered beside the benchmark: TESSALY_RATIO_TARGET(FetchLargeBody, "<= 1.3").
+inline std::map<std::string, std::string>& Targets() {
+  static std::map<std::string, std::string> targets;
+  return targets;
+}
+
+struct TargetNote {
+  TargetNote(const char* name, const char* target) { Targets()[name] = target; }
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -23,12 +34,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-44s %10s\n", "ratio against its baseline", "ratio");
+    std::printf("\n%-48s %8s   %s\n", "ratio against its baseline", "ratio", "target");
     for (const auto& [name, time] : seconds_) {
       if (name.rfind("Baseline_", 0) == 0) continue;
       auto baseline = seconds_.find("Baseline_" + name);
       if (baseline == seconds_.end() || baseline->second <= 0) continue;
-      std::printf("%-44s %10.2f\n", name.c_str(), time / baseline->second);
+      const auto target = Targets().find(name.substr(0, name.find('/')));
+      std::printf("%-48s %8.2f   %s\n", name.c_str(), time / baseline->second,
+                  target == Targets().end() ? "" : target->second.c_str());
     }
   }
 
@@ -45,6 +58,9 @@ inline int RunWithRatios(int argc, char** argv) {
 }
 
 }  // namespace tessaly::bench
+
+#define TESSALY_RATIO_TARGET(name, target) \
+  static const tessaly::bench::TargetNote name##Target(#name, target)
 
 #define TESSALY_BENCHMARK_MAIN() \
   int main(int argc, char** argv) { return tessaly::bench::RunWithRatios(argc, argv); }

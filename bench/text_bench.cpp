@@ -63,6 +63,9 @@ BENCHMARK(Baseline_FindText)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextBetween)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_TextBetween)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
+TESSALY_RATIO_TARGET(FindText, "flat from 1 to 16 MiB");
+TESSALY_RATIO_TARGET(TextBetween, "flat from 1 to 16 MiB");
+
 }  // namespace
 }  // namespace tessaly
 

@@ -102,6 +102,9 @@ void Baseline_StartUp(benchmark::State& state) {
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(Baseline_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.3");
+TESSALY_RATIO_TARGET(StartUp, "<= 1.5");
+
 }  // namespace
 }  // namespace tessaly
 

@@ -86,14 +86,16 @@ double PeakOverBody(const std::string& self, const std::string& mode) {
   return read == 2 && body > 0 ? static_cast<double>(peak) / static_cast<double>(body) : -1;
 }
 
+TESSALY_RATIO_TARGET(FetchLargeBody, "<= 1.3");
+
 }  // namespace
 }  // namespace tessaly
 
 int main(int argc, char** argv) {
   const std::string self = argv[0];
   tessaly::bench::RunWithRatios(argc, argv);
-  std::printf("\npeak memory over body size (16 MiB)\n");
-  std::printf("%-44s %10.2f\n", "TimedRequest", tessaly::PeakOverBody(self, ""));
-  std::printf("%-44s %10.2f\n", "plain libcurl", tessaly::PeakOverBody(self, "--curl"));
+  std::printf("\n%-48s %8s   %s\n", "peak memory over the 16 MiB body", "ratio", "target");
+  std::printf("%-48s %8.2f   %s\n", "TimedRequest", tessaly::PeakOverBody(self, ""), "<= 3");
+  std::printf("%-48s %8.2f\n", "plain libcurl", tessaly::PeakOverBody(self, "--curl"));
   return 0;
 }

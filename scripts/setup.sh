@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

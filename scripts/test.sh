@@ -1,8 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the sanitizer builds
+# (AddressSanitizer with UndefinedBehaviorSanitizer over all tests,
+# ThreadSanitizer over the tests that run steps and workers at once), a short
+# run of every fuzz target, and last the plain build's tests.
+# TESSALY_QUICK=1 runs the plain build's tests alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+
+if [[ -z "${TESSALY_QUICK:-}" ]]; then
+  echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=address,undefined \
+    -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-asan -j "$(nproc)"
+  (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 TESSALY_TEST_TIME_SCALE=3 \
+    ctest --output-on-failure -j "$(nproc)")
+
+  echo "== ThreadSanitizer"
+  concurrent=(web_tests workflow_tests fault_tests)
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=thread \
+    -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}"
+  for suite in "${concurrent[@]}"; do
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+      TESSALY_TEST_TIME_SCALE=5 "build-tsan/tests/$suite" --gtest_brief=1
+  done
+
+  echo "== Fuzz targets"
+  bash scripts/fuzz.sh 8
+fi
+
+echo "== Tests"
 cd build
 ctest --output-on-failure -j "$(nproc)"

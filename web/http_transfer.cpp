@@ -7,6 +7,7 @@
 #include "text/text_ops.h"
 #include "web/curl_api.h"
 #include "web/curl_global.h"
+#include "web/percent_encoding.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -110,26 +111,13 @@ void RunUntilDoneOrStopped(CURLM* multi) {
 }  // namespace
 
 std::string TransferUrl(const HttpTransfer& transfer) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto appendEncoded = [](std::string& url, std::string_view bytes) {
-    for (const char byte : bytes) {
-      const auto value = static_cast<unsigned char>(byte);
-      if (value <= 0x20 || value >= 0x7F) {
-        url += '%';
-        url += kHex[value >> 4];
-        url += kHex[value & 0x0F];
-      } else {
-        url += byte;
-      }
-    }
-  };
-  std::string url = transfer.secure ? "https://" : "http://";
-  // A host taken from a typed address may hold any byte too; libcurl then
+  // Blanks, control bytes and bytes 0x7F-0xFF cannot stand raw in a request
+  // line. A host taken from a typed address may hold them too; libcurl then
   // refuses it rather than send it.
-  appendEncoded(url, transfer.host.view());
-  url += ":" + std::to_string(transfer.port);
-  appendEncoded(url, transfer.path.view());
-  return url;
+  const auto unsafe = [](unsigned char code) { return code <= 0x20 || code >= 0x7F; };
+  return std::string(transfer.secure ? "https://" : "http://") +
+         PercentEncode(transfer.host.view(), unsafe) + ":" + std::to_string(transfer.port) +
+         PercentEncode(transfer.path.view(), unsafe);
 }
 
 HttpResponse PerformTransfer(const HttpTransfer& transfer) {

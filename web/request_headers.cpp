@@ -1,7 +1,10 @@
 #include "web/request_headers.h"
 
+#include <string>
+
 #include "text/markers.h"
 #include "text/text_ops.h"
+#include "web/percent_encoding.h"
 
 namespace tessaly {
 namespace {
@@ -20,6 +23,14 @@ bool Mentions(const Text& headers, const char* name) {
   return FindText(headers, name, 1, true) > 0;
 }
 
+// The address as a header value: a CR or LF typed into it must not start a
+// header line of its own, so control bytes are percent-encoded, as they are in
+// the request line.
+Text AsHeaderValue(const Text& address) {
+  return Text(PercentEncode(address.view(),
+                            [](unsigned char code) { return code < 0x20 || code == 0x7F; }));
+}
+
 }  // namespace
 
 Text AgentFor(const Text& headers) {
@@ -34,7 +45,7 @@ Text CompleteHeaders(const Text& headers, const Text& address, const Text& metho
   if (Mentions(out, "RefererNo")) {
     out = ReplaceSubtext(out, "RefererNo", "", 1, 1, true);
   } else if (!Mentions(out, "Referer")) {
-    out = ConcatText(out, "Referer: ", address, "\r\n");
+    out = ConcatText(out, "Referer: ", AsHeaderValue(address), "\r\n");
   }
   if (!Mentions(out, "Accept-Language")) out = ConcatText(out, kDefaultLanguage);
   if (method == Text("POST") && bodyLength > 0) {

@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Accept: */*\r\nReferer: r\r\nAccept-Language: x\r\nCookie:   \r\n\r\n"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(CompleteHeaders, AddressCannotStartAHeaderLine) {
+  const Text headers = CompleteHeaders("Accept: */*\r\nAccept-Language: x\r\n",
+                                       "http://h/p\r\nX-Injected: 1", "GET", 0, "");
+  EXPECT_EQ(headers.str(),
+            "Accept: */*\r\nAccept-Language: x\r\nReferer: http://h/p%0D%0AX-Injected: 1\r\n");
+}
+
 TEST(AgentFor, DefaultOrCallersLine) {
   EXPECT_EQ(AgentFor("").str().substr(0, 37), "Mozilla/4.0 (compatible; MSIE 6.0; Wi");
   EXPECT_EQ(AgentFor("X: 1\r\nuser-agent:  Tool/2 \r\n"), "Tool/2");
