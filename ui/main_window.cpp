@@ -87,7 +87,7 @@ MainWindow::MainWindow() : QWidget(nullptr) {
 
 void MainWindow::BuildControls() {
   using namespace controls;
-  // Parents first; the spec'd creation order of the rest is kept below.
+  // The group boxes first, as the parents of the rest, which follow in creation order.
   auto* upper = Place<QGroupBox>(this, kUpperGroup, {9, 4, 544, 176});
   auto* addresses = Place<QGroupBox>(this, kAddressGroup, {9, 187, 544, 125});
   addresses->setTitle(QString::fromUtf8("文件下载地址"));
