@@ -127,6 +127,8 @@ TEST(ReencodeImage, OverlappingCallsOnThreadsBothSucceed) {
 
 class FetchImageTest : public ::testing::Test {
  protected:
+  // Declared before the server, so it outlives the server's last answer.
+  Bytes png = DrawImage(FixtureFormat::Png);
   testing::LoopbackServer server{
       [this](const testing::RecordedRequest& request, testing::Connection& connection) {
         if (request.target == "/captcha.png") {
@@ -138,7 +140,6 @@ class FetchImageTest : public ::testing::Test {
           connection.Respond(200, "<html>no image here</html>", "Content-Type: image/png\r\n");
         }
       }};
-  Bytes png = DrawImage(FixtureFormat::Png);
 };
 
 TEST_F(FetchImageTest, ImageBodyComesBackInTheAskedFormat) {
