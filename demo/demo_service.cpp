@@ -4,6 +4,7 @@
 #include <gdfontg.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <random>
 
 #include "demo/demo_files.h"
@@ -121,6 +122,10 @@ bool DemoService::Start() {
   }
   // The socket already listens: connections wait in its queue until accepted.
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop that came before the accept loop runs would be missed by the
+  // server, and joining the listener would then wait for ever.
+  for (int wait = 0; wait < 5000 && !server_->is_running(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

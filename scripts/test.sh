@@ -23,7 +23,7 @@ if [[ -z "${TESSALY_QUICK:-}" ]]; then
     ctest --output-on-failure -j "$(nproc)")
 
   echo "== ThreadSanitizer"
-  concurrent=(web_tests workflow_tests fault_tests)
+  concurrent=(web_tests workflow_tests ui_tests fault_tests)
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=thread \
     -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}"
