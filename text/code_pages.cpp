@@ -31,20 +31,17 @@ UConverter* OpenConverter(const char* codePage) {
 // The pools are never destroyed: a step thread may still convert while the
 // process ends.
 ConverterPool& GbkConverters() {
-  static auto* pool =
-      new ConverterPool([] { return OpenConverter("windows-936"); }, ucnv_close, ucnv_reset);
+  static auto* pool = new ConverterPool([] { return OpenConverter("windows-936"); }, ucnv_reset);
   return *pool;
 }
 
 ConverterPool& Utf8Converters() {
-  static auto* pool =
-      new ConverterPool([] { return OpenConverter("UTF-8"); }, ucnv_close, ucnv_reset);
+  static auto* pool = new ConverterPool([] { return OpenConverter("UTF-8"); }, ucnv_reset);
   return *pool;
 }
 
 ConverterPool& Big5Converters() {
-  static auto* pool =
-      new ConverterPool([] { return OpenConverter("windows-950"); }, ucnv_close, ucnv_reset);
+  static auto* pool = new ConverterPool([] { return OpenConverter("windows-950"); }, ucnv_reset);
   return *pool;
 }
 
@@ -218,18 +215,16 @@ Text Utf8ToGbk(std::string_view utf8, bool compose) {
 using TransliteratorPool = icu_pool::Pool<icu::Transliterator>;
 
 TransliteratorPool& SimplifierPool() {
-  static auto* pool = new TransliteratorPool(
-      [] {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Transliterator* simplifier =
-            icu::Transliterator::createInstance("Traditional-Simplified", UTRANS_FORWARD, status);
-        if (U_FAILURE(status)) {
-          delete simplifier;
-          return static_cast<icu::Transliterator*>(nullptr);
-        }
-        return simplifier;
-      },
-      [](icu::Transliterator* simplifier) { delete simplifier; });
+  static auto* pool = new TransliteratorPool([] {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Transliterator* simplifier =
+        icu::Transliterator::createInstance("Traditional-Simplified", UTRANS_FORWARD, status);
+    if (U_FAILURE(status)) {
+      delete simplifier;
+      return static_cast<icu::Transliterator*>(nullptr);
+    }
+    return simplifier;
+  });
   return *pool;
 }
 

@@ -13,10 +13,10 @@ namespace tessaly::icu_pool {
 template <typename T>
 class Pool {
  public:
-  using Deleter = void (*)(T*);
-  // make returns nullptr when ICU cannot open the instance.
-  Pool(std::function<T*()> make, Deleter destroy, std::function<void(T*)> reset = {})
-      : make_(std::move(make)), destroy_(destroy), reset_(std::move(reset)) {}
+  // make returns nullptr when ICU cannot open the instance. Pools live for the
+  // whole process, so their instances are never closed.
+  explicit Pool(std::function<T*()> make, std::function<void(T*)> reset = {})
+      : make_(std::move(make)), reset_(std::move(reset)) {}
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
@@ -58,7 +58,6 @@ class Pool {
   }
 
   std::function<T*()> make_;
-  Deleter destroy_;
   std::function<void(T*)> reset_;
   std::mutex mutex_;
   std::vector<T*> idle_;  // kept for the life of the process

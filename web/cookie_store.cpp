@@ -39,18 +39,6 @@ void StoreCookie(const Text& host, const Text& name, const Text& data) {
   Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
 }
 
-Text ListStoredCookies() {
-  auto easy = StoreHandle();
-  if (!easy) return {};
-  curl_slist* cookies = nullptr;
-  Curl()->easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &cookies);
-  std::string out;
-  for (curl_slist* each = cookies; each != nullptr; each = each->next)
-    out += std::string(each->data) + "\n";
-  Curl()->slist_free_all(cookies);
-  return Text(std::move(out));
-}
-
 void ClearCookieStore() {
   auto easy = StoreHandle();
   if (easy) Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");

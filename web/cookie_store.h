@@ -9,8 +9,6 @@ namespace tessaly {
 // Puts a cookie into the store for the host, as a response would have set it;
 // data is the value with its attributes ("1; path=/").
 void StoreCookie(const Text& host, const Text& name, const Text& data);
-// The store's cookies in Netscape cookie-file lines, for tests and diagnosis.
-Text ListStoredCookies();
 // Empties the store.
 void ClearCookieStore();
 
