@@ -1,5 +1,6 @@
 #include "image/captcha_image.h"
 
+#include "image/gd_api.h"
 #include "text/bytes_ops.h"
 #include "text/text_ops.h"
 #include "web/timed_request.h"
@@ -27,10 +28,13 @@ Bytes FetchImage(Text& address, const FetchImageOptions& options) {
       address, {.proxy = options.proxy,
                 .timeoutSeconds = options.timeoutSeconds.value_or(kDefaultTimeoutSeconds),
                 .responseHeaders = options.responseHeaders != nullptr ? options.responseHeaders
-                                                                      : &scratchHeaders});
+                                                                      : &scratchHeaders,
+                .outcome = options.outcome});
   Bytes encoded;
   ReencodeImage(body, options.format.value_or(kDefaultFormat), {}, &encoded);
   return encoded;
 }
+
+bool ImageDecoderAvailable() { return Gd() != nullptr; }
 
 }  // namespace tessaly

@@ -6,6 +6,7 @@
 
 #include "image/image_codec.h"
 #include "text/types.h"
+#include "web/exchange_outcome.h"
 
 namespace tessaly {
 
@@ -22,11 +23,15 @@ struct FetchImageOptions {
   Text* responseHeaders = nullptr;    // a scratch variable when left out
   std::optional<int> format;          // 3 (GIF) when left out
   std::optional<int> timeoutSeconds;  // 10 when left out
+  ExchangeOutcome* outcome = nullptr;  // how the image's exchange ended
 };
 
 // The image at the address re-encoded as asked, or empty Bytes when it could
 // not be fetched or is no image (an error page, the time-out message, a
 // truncated download). The address receives "http://" when the request adds it.
 Bytes FetchImage(Text& address, const FetchImageOptions& options = {});
+
+// False when the image library cannot be loaded: then no image decodes.
+bool ImageDecoderAvailable();
 
 }  // namespace tessaly

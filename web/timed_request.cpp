@@ -59,7 +59,13 @@ const Text& TimeoutMessage() {
 }
 
 Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
-  if (TrimBothEnds(address).empty()) return {};
+  const auto ended = [&options](ExchangeEnd end, int status = 0) {
+    if (options.outcome != nullptr) *options.outcome = {end, status};
+  };
+  if (TrimBothEnds(address).empty()) {
+    ended(ExchangeEnd::blankAddress);
+    return {};
+  }
   const bool followRedirects = options.followRedirects.value_or(true);
   // Exact comparisons: "HTTP://host" is prefixed too.
   if (TextLeft(address, 7) != Text("http://") && TextLeft(address, 8) != Text("https://"))
@@ -118,8 +124,15 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
     callerStopped = exchange->callerStopped;
     if (finished) record = std::move(exchange->record);
   }
-  if (callerStopped) return {};  // the caller is going away: nothing more is written
-  if (timedOut || !finished) return ToBytes(TimeoutMessage());
+  if (callerStopped) {
+    ended(ExchangeEnd::stopped);
+    return {};  // the caller is going away: nothing more is written
+  }
+  if (timedOut || !finished) {
+    ended(ExchangeEnd::timedOut);
+    return ToBytes(TimeoutMessage());
+  }
+  ended(ExchangeEnd::answered);
 
   if (options.responseHeaders != nullptr)
     *options.responseHeaders = ToText(record[slot::kResponseHeaders]);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "text/types.h"
+#include "web/exchange_outcome.h"
 
 namespace tessaly {
 
@@ -19,6 +20,7 @@ struct TimedRequestOptions {
   int conversion = 0;                   // 1: UTF-8 to GBK, 2: Big5 to simplified GBK
   Text* responseCookies = nullptr;      // written only after a completed exchange
   std::optional<bool> followRedirects;  // true when left out
+  ExchangeOutcome* outcome = nullptr;   // how the exchange ended; written in every case
 };
 
 // Returns the response body (converted as asked), the time-out message when
