@@ -21,6 +21,9 @@ struct TimedRequestOptions {
   Text* responseCookies = nullptr;      // written only after a completed exchange
   std::optional<bool> followRedirects;  // true when left out
   ExchangeOutcome* outcome = nullptr;   // how the exchange ended; written in every case
+  // false: the exchange neither sends nor keeps any cookie of the process's
+  // store (for peers other than the service, such as a download engine)
+  bool cookieStore = true;
 };
 
 // Returns the response body (converted as asked), the time-out message when
