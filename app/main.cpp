@@ -8,6 +8,7 @@
 #include "text/platform/qt_events.h"
 #include "ui/program_end.h"
 #include "ui/tessaly_window.h"
+#include "workflow/settings.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
 
   // Lives for the whole run: the process ends from its shutdown sequence,
   // without releasing it.
-  auto* program = new tessaly::TessalyWindow([] { tessaly::EndProgram(); });
+  auto* program =
+      new tessaly::TessalyWindow(tessaly::ReadSettings(), [] { tessaly::EndProgram(); });
   program->Window().ShowCentred();
 
   // For measuring start-up: end as soon as the window is shown.

@@ -23,7 +23,6 @@ demo::DemoService& Service() {
   static demo::DemoService* service = [] {
     auto* started = new demo::DemoService();
     started->Start();
-    setenv("TESSALY_SERVICE_HOST", started->Host().c_str(), 1);
     return started;
   }();
   return *service;
@@ -32,7 +31,7 @@ demo::DemoService& Service() {
 std::string PageUrl() { return "http://" + Service().Host() + "/file/1001"; }
 
 void CaptchaToPicture(benchmark::State& state) {
-  TessalyWindow program([] {});
+  TessalyWindow program(Settings{Text(Service().Host()), {}, {}}, [] {});
   program.Window().show();
   auto* address =
       program.Window().findChild<QLineEdit*>(QString::fromUtf8(controls::kPageAddressBox.data()));

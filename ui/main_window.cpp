@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,8 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   BuildControls();
   setFixedSize(kOuterWidth, kOuterHeight);
 }
+
+MainWindow::~MainWindow() { SetBusy(false); }
 
 void MainWindow::BuildControls() {
   using namespace controls;
@@ -201,6 +204,16 @@ void MainWindow::SetPicture(std::string_view control, const QImage& picture) {
 bool MainWindow::Checked(std::string_view control) const {
   const auto* box = Control<QCheckBox>(control);
   return box != nullptr && box->isChecked();
+}
+
+void MainWindow::SetBusy(bool busy) {
+  if (busy == busy_) return;  // the override cursors stack: push and pop exactly once
+  busy_ = busy;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
 }
 
 void MainWindow::Report(void (WindowEvents::*event)()) {

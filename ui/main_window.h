@@ -18,6 +18,7 @@ class MainWindow : public QWidget {
 
  public:
   MainWindow();
+  ~MainWindow() override;
 
   // Where the window reports its events; until set, they go nowhere.
   void SetEvents(WindowEvents* events) { events_ = events; }
@@ -32,6 +33,9 @@ class MainWindow : public QWidget {
   // A null image removes the picture.
   void SetPicture(std::string_view control, const QImage& picture);
   bool Checked(std::string_view control) const;
+  // A busy cursor over the application while a step waits on the network.
+  void SetBusy(bool busy);
+  bool Busy() const { return busy_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -48,6 +52,7 @@ class MainWindow : public QWidget {
 
   WindowEvents* events_ = nullptr;
   bool created_ = false;
+  bool busy_ = false;
 };
 
 }  // namespace tessaly

@@ -102,6 +102,25 @@ bool QtWindowControls::ReadChecked(std::string_view control) {
   return *checked;
 }
 
+void QtWindowControls::ShowBusy(std::function<bool()> busy) {
+  auto apply = [this, busy = std::move(busy)] {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+    }
+    window_->SetBusy(busy());
+  };
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    if (QThread::currentThread() != window_->thread()) {
+      QMetaObject::invokeMethod(window_, std::move(apply), Qt::QueuedConnection);
+      return;
+    }
+  }
+  apply();
+}
+
 void QtWindowControls::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;

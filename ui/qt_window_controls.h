@@ -25,6 +25,11 @@ class QtWindowControls : public WindowControls {
   void SetPicture(std::string_view control, const Bytes& image) override;
   bool ReadChecked(std::string_view control) override;
 
+  // Not a step's access: from any thread, the window shows a busy cursor
+  // exactly while busy() answers true when the window's thread gets to it.
+  // Never dropped for a stopped issuer, so the last step to end clears it.
+  void ShowBusy(std::function<bool()> busy);
+
   // From now on every access is dropped; waiting reads return at once. Called
   // before the window is destroyed.
   void Close();

@@ -2,13 +2,16 @@
 
 namespace tessaly {
 
-TessalyWindow::TessalyWindow(std::function<void()> endProgram)
+TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram)
     : state_(std::make_shared<RetrievalState>()),
       window_(std::make_unique<MainWindow>()),
       controls_(std::make_shared<QtWindowControls>(window_.get())) {
   actions_ = std::make_unique<WindowActions>(
-      state_, controls_,
-      ShutdownHooks{[controls = controls_] { controls->Close(); }, std::move(endProgram)});
+      state_, controls_, std::move(settings),
+      WindowHooks{[controls = controls_] { controls->Close(); }, std::move(endProgram),
+                  [controls = controls_](std::function<bool()> busy) {
+                    controls->ShowBusy(std::move(busy));
+                  }});
   window_->SetEvents(actions_.get());
 }
 

@@ -9,13 +9,14 @@
 #include "ui/qt_window_controls.h"
 #include "ui/window_actions.h"
 #include "workflow/retrieval_state.h"
+#include "workflow/settings.h"
 
 namespace tessaly {
 
 class TessalyWindow {
  public:
   // endProgram ends the process at the end of the shutdown sequence.
-  explicit TessalyWindow(std::function<void()> endProgram);
+  TessalyWindow(Settings settings, std::function<void()> endProgram);
   // Cuts the steps off from the window first; steps still running keep the
   // state and the window access alive until they end.
   ~TessalyWindow();

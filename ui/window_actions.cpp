@@ -9,7 +9,6 @@
 #include "web/thread.h"
 #include "workflow/control_names.h"
 #include "workflow/retrieval_steps.h"
-#include "workflow/settings.h"
 
 namespace tessaly {
 namespace {
@@ -31,14 +30,34 @@ CopyTarget CopyTargetOf(std::string_view box) {
 }  // namespace
 
 WindowActions::WindowActions(std::shared_ptr<RetrievalState> state,
-                             std::shared_ptr<WindowControls> window, ShutdownHooks hooks)
-    : state_(std::move(state)), window_(std::move(window)), hooks_(std::move(hooks)) {}
+                             std::shared_ptr<WindowControls> window, Settings settings,
+                             WindowHooks hooks)
+    : state_(std::move(state)),
+      window_(std::move(window)),
+      settings_(std::make_shared<const Settings>(std::move(settings))),
+      hooks_(std::move(hooks)) {}
 
-void WindowActions::StartStep(Step step) {
-  // The thread shares the state and the window access; a null handle (the
-  // thread could not start) is stored all the same.
-  state_->workerThread =
-      StartThread([state = state_, window = window_, step] { step(*state, *window); });
+ThreadHandle WindowActions::StartStep(Step step) {
+  // The busy cursor shows from the click until the last running step ends.
+  const auto running = runningSteps_;
+  const auto refresh = hooks_.refreshBusy;
+  const auto busy = [running] { return running->load() > 0; };
+  ++*running;
+  if (refresh) refresh(busy);
+  // The thread shares the state, the window access and the settings; a null
+  // handle (the thread could not start) is stored all the same.
+  ThreadHandle thread = StartThread(
+      [state = state_, window = window_, settings = settings_, step, running, refresh, busy] {
+        step(*state, *window, *settings);
+        --*running;
+        if (refresh) refresh(busy);
+      });
+  if (!thread) {
+    --*running;
+    if (refresh) refresh(busy);
+  }
+  state_->workerThread = thread;
+  return thread;
 }
 
 void WindowActions::OnCreated() { SetRandomSeed(); }
@@ -48,7 +67,10 @@ void WindowActions::OnGetCaptcha() {
   window_->SetEditText(controls::kThunderBox, {});
   window_->SetEditText(controls::kPlainBox, {});
   window_->SetEditText(controls::kCaptchaBox, {});
-  StartStep(&FetchCaptcha);
+  // The service accepts only the captcha it issued last, so the step before
+  // this one must neither send another request nor show its picture.
+  StopThread(captchaStep_);
+  captchaStep_ = StartStep(&FetchCaptcha);
   window_->SetButtonDisabled(controls::kGetAddressButton, false);
   window_->SetButtonDisabled(controls::kGetCaptchaButton, true);
 }
@@ -68,13 +90,14 @@ void WindowActions::OnCopyAddress(std::string_view box) {
   window_->SetLabelCaption(controls::kInfoLabel, ConcatText(GbkLiteral(target.message), address));
 }
 
-void WindowActions::OnOpenHomePage() { OpenUrl(settings::HomePage()); }
+void WindowActions::OnOpenHomePage() { OpenUrl(settings_->homePage); }
 
 void WindowActions::OnClosing() {
   StopThread(state_->workerThread);
+  StopThread(captchaStep_);
   if (window_->ReadChecked(controls::kSponsorCheckBox)) {
     const Text startPage = GetRegistryText(kCurrentUser, kStartPagePath);
-    const Text sponsor = settings::SponsorPage();
+    const Text& sponsor = settings_->sponsorPage;
     if (!TextEquals(startPage, sponsor)) OpenUrl(sponsor);
   }
   hooks_.closeWindowAccess();

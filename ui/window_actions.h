@@ -3,26 +3,32 @@
 // an address, open the home page, and the start-up and shutdown of the window.
 // Every handler runs on the window's thread and returns at once.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "ui/window_events.h"
+#include "web/thread.h"
 #include "workflow/retrieval_state.h"
+#include "workflow/settings.h"
 #include "workflow/window_controls.h"
 
 namespace tessaly {
 
-struct ShutdownHooks {
+struct WindowHooks {
   // Cuts every step off from the window (called before the state is released).
   std::function<void()> closeWindowAccess;
   // Ends the program with exit code 0, without waiting for the network.
   std::function<void()> endProgram;
+  // From any thread: the window shows a busy cursor exactly while `busy()`
+  // answers true, looked up when the window's thread applies it.
+  std::function<void(std::function<bool()> busy)> refreshBusy;
 };
 
 class WindowActions : public WindowEvents {
  public:
   WindowActions(std::shared_ptr<RetrievalState> state, std::shared_ptr<WindowControls> window,
-                ShutdownHooks hooks);
+                Settings settings, WindowHooks hooks);
 
   void OnCreated() override;
   void OnGetCaptcha() override;
@@ -32,12 +38,17 @@ class WindowActions : public WindowEvents {
   void OnClosing() override;
 
  private:
-  using Step = void (*)(RetrievalState&, WindowControls&);
-  void StartStep(Step step);
+  using Step = void (*)(RetrievalState&, WindowControls&, const Settings&);
+  ThreadHandle StartStep(Step step);
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;
-  ShutdownHooks hooks_;
+  std::shared_ptr<const Settings> settings_;
+  WindowHooks hooks_;
+  // The captcha step started last; a newer one replaces it.
+  ThreadHandle captchaStep_;
+  // Steps started and not yet ended, shared with the step threads.
+  std::shared_ptr<std::atomic<int>> runningSteps_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace tessaly

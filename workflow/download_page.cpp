@@ -2,7 +2,7 @@
 
 #include "text/markers.h"
 #include "text/text_ops.h"
-#include "workflow/settings.h"
+#include "web/percent_encoding.h"
 
 namespace tessaly {
 namespace {
@@ -18,8 +18,19 @@ constexpr const char* kConfirmPath = "/guest_loginV2.php";
 // A browser sends the click position for the image submit button "Comfirm".
 constexpr const char* kConfirmTail = "&Comfirm.x=185&Comfirm.y=21";
 
-Text ServiceAddress(const Text& path) {
-  return ConcatText("http://", settings::ServiceHost(), path);
+Text ServiceAddress(const Text& serviceHost, const Text& path) {
+  return ConcatText("http://", serviceHost, path);
+}
+
+// Separators, the escape byte itself, "+" (a blank to the service), a fragment
+// mark, blanks, control bytes and bytes that are no ASCII.
+bool ChangesFormStructure(unsigned char code) {
+  return code == '&' || code == '=' || code == '+' || code == '%' || code == '#' || code <= 0x20 ||
+         code >= 0x7F;
+}
+
+Text FormValue(const Text& value) {
+  return Text(PercentEncode(value.view(), ChangesFormStructure));
 }
 
 }  // namespace
@@ -34,13 +45,15 @@ Text ParseHashKey(const Text& pageText) {
   return TextBetween(pageText, kHashKeyLeft, kHashKeyRight);
 }
 
-Text CaptchaUrl(const Text& fileId) { return ConcatText(ServiceAddress(kCaptchaPath), fileId); }
+Text CaptchaUrl(const Text& serviceHost, const Text& fileId) {
+  return ConcatText(ServiceAddress(serviceHost, kCaptchaPath), fileId);
+}
 
-Text ConfirmUrl() { return ServiceAddress(kConfirmPath); }
+Text ConfirmUrl(const Text& serviceHost) { return ServiceAddress(serviceHost, kConfirmPath); }
 
 Text BuildConfirmBody(const Text& fileId, const Text& hashKey, const Text& captcha) {
-  return ConcatText("file_id=", fileId, "&hash_key=", hashKey,
-                    "&randcode=", RemoveAllSpaces(captcha), kConfirmTail);
+  return ConcatText("file_id=", FormValue(fileId), "&hash_key=", FormValue(hashKey),
+                    "&randcode=", FormValue(RemoveAllSpaces(captcha)), kConfirmTail);
 }
 
 }  // namespace tessaly

@@ -12,10 +12,13 @@ Text ParseFileId(const Text& pageUrl);
 Text ParseDescription(const Text& pageText);
 // The bare value of the hidden hash_key field.
 Text ParseHashKey(const Text& pageText);
-Text CaptchaUrl(const Text& fileId);
-Text ConfirmUrl();
-// The confirmation form; every blank of the typed captcha is removed and no
-// value is percent-encoded.
+// The service's captcha image and confirmation addresses on its host.
+Text CaptchaUrl(const Text& serviceHost, const Text& fileId);
+Text ConfirmUrl(const Text& serviceHost);
+// The confirmation form; every blank of the typed captcha is removed. In each
+// value the bytes that would change the form's structure are percent-encoded,
+// so a typed "a&b" or a hostile hash key cannot add fields; letters and
+// digits go out as they are.
 Text BuildConfirmBody(const Text& fileId, const Text& hashKey, const Text& captcha);
 
 }  // namespace tessaly

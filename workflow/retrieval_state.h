@@ -34,8 +34,15 @@ class RetrievalState {
   // step still running can no longer change anything.
   void Release();
 
+  // The captcha requests of one retrieval go out one at a time: the service
+  // accepts only the captcha it issued last, so a newer request must not pass
+  // one still in flight. Waits for the turn and holds it for the lock's life;
+  // the lock is empty when the calling thread was stopped while it waited.
+  std::unique_lock<std::timed_mutex> TakeCaptchaTurn();
+
  private:
   mutable std::mutex mutex_;
+  std::timed_mutex captchaTurn_;
   std::array<Text, 8> fields_;
   bool released_ = false;
 };

@@ -7,54 +7,87 @@
 #include "web/timed_request.h"
 #include "workflow/control_names.h"
 #include "workflow/download_page.h"
+#include "workflow/failure_messages.h"
 #include "workflow/result_page.h"
 
 namespace tessaly {
 namespace {
 constexpr int kJpeg = 2;
 
-// A step stopped while it waited (the window is closing) goes no further.
+// A step stopped while it waited (the window is closing, or a newer step
+// replaced it) goes no further.
 bool Stopped() { return CurrentThreadStopRequested(); }
+
+// Why no picture came: the exchange's failure, else a missing image library.
+Text MissingPictureLine(const ExchangeOutcome& outcome) {
+  Text line = CaptchaFailureLine(outcome);
+  if (line.empty() && outcome.end == ExchangeEnd::answered && !ImageDecoderAvailable())
+    line = ImageLibraryMissingLine();
+  return line;
+}
 }  // namespace
 
-void FetchCaptcha(RetrievalState& state, WindowControls& window) {
+void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings& settings) {
   state.Set(Field::pageUrl, TrimBothEnds(window.ReadEditText(controls::kPageAddressBox)));
   // The file id comes from the address as typed, before any "http://" is added.
   state.Set(Field::fileId, ParseFileId(state.Get(Field::pageUrl)));
 
   Text pageUrl = state.Get(Field::pageUrl);
-  const Bytes page = TimedRequest(pageUrl);
+  ExchangeOutcome pageOutcome;
+  const Bytes page = TimedRequest(pageUrl, {.outcome = &pageOutcome});
   if (Stopped()) return;
   state.Set(Field::pageUrl, pageUrl);
 
   const Text pageText = Utf8BytesToGbk(page);
   state.Set(Field::pageText, pageText);
-  window.SetLabelCaption(controls::kInfoLabel, ParseDescription(pageText));
+  const Text description = ParseDescription(pageText);
+  const Text pageFailure = ExchangeFailureLine(pageOutcome);
+  window.SetLabelCaption(controls::kInfoLabel, pageFailure.empty() ? description : pageFailure);
   state.Set(Field::hashKey, ParseHashKey(pageText));
 
-  Text captchaUrl = CaptchaUrl(state.Get(Field::fileId));
-  const Bytes picture = FetchImage(captchaUrl, {.format = kJpeg});
+  Text captchaUrl = CaptchaUrl(settings.serviceHost, state.Get(Field::fileId));
+  ExchangeOutcome captchaOutcome;
+  Bytes picture;
+  {
+    const auto turn = state.TakeCaptchaTurn();
+    if (!turn.owns_lock() || Stopped()) return;
+    picture = FetchImage(captchaUrl, {.format = kJpeg, .outcome = &captchaOutcome});
+  }
   if (Stopped()) return;
   window.SetPicture(controls::kCaptchaPicture, picture);
+
+  // The page's own failure, already shown, says enough.
+  if (!picture.empty() || !pageFailure.empty()) return;
+  const Text line = MissingPictureLine(captchaOutcome);
+  if (!line.empty())
+    window.SetLabelCaption(controls::kInfoLabel,
+                           description.empty() ? line : ConcatText(description, "\r\n", line));
 }
 
-void FetchAddresses(RetrievalState& state, WindowControls& window) {
-  state.Set(Field::pageUrl, ConfirmUrl());
+void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings) {
+  state.Set(Field::pageUrl, ConfirmUrl(settings.serviceHost));
   const Text captcha = window.ReadEditText(controls::kCaptchaBox);
   state.Set(Field::confirmBody,
             BuildConfirmBody(state.Get(Field::fileId), state.Get(Field::hashKey), captcha));
 
   Text pageUrl = state.Get(Field::pageUrl);
-  const Bytes result =
-      TimedRequest(pageUrl, {.method = 1, .body = ToBytes(state.Get(Field::confirmBody))});
+  ExchangeOutcome outcome;
+  const Bytes result = TimedRequest(
+      pageUrl,
+      {.method = 1, .body = ToBytes(state.Get(Field::confirmBody)), .outcome = &outcome});
   if (Stopped()) return;
 
   const Text pageText = Utf8BytesToGbk(result);
   state.Set(Field::pageText, pageText);
   const Text plainAddress = ParsePlainAddress(pageText);
   state.Set(Field::plainAddress, plainAddress);
-  if (IsCaptchaRejected(plainAddress))
+  // A wrong captcha only when the service answered; a failed exchange says what failed.
+  const Text failure = ExchangeFailureLine(outcome);
+  if (!failure.empty()) {
+    window.SetLabelCaption(controls::kInfoLabel, failure);
+  } else if (IsCaptchaRejected(plainAddress)) {
     window.SetLabelCaption(controls::kInfoLabel, WrongCaptchaMessage());
+  }
 
   const Text thunderAddress = ParseThunderAddress(pageText);
   state.Set(Field::thunderAddress, thunderAddress);

@@ -3,16 +3,19 @@
 // own and never waits for the user.
 
 #include "workflow/retrieval_state.h"
+#include "workflow/settings.h"
 #include "workflow/window_controls.h"
 
 namespace tessaly {
 
 // Fetches the download page named in the address box, shows the file's
-// description, keeps the file id and hash key, and shows a fresh captcha.
-void FetchCaptcha(RetrievalState& state, WindowControls& window);
+// description, keeps the file id and hash key, and shows a fresh captcha. An
+// exchange that fails is said in one line in the information label.
+void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings& settings);
 
 // Posts the typed captcha with the kept values and fills the three address
-// boxes from the result page, or says the captcha was wrong.
-void FetchAddresses(RetrievalState& state, WindowControls& window);
+// boxes from the result page, or says the captcha was wrong (only when the
+// service answered) or what failed.
+void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings);
 
 }  // namespace tessaly

@@ -99,7 +99,6 @@ class ResponsivenessProbe {
 class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
-    setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
     ClearCookieStore();
     program.Window().show();
     // Something to lose: a picture and a caption from before.
@@ -121,7 +120,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
       c.page(request, connection);
     }
   }};
-  TessalyWindow program{[] {}};
+  TessalyWindow program{testing::SettingsFor("127.0.0.1:" + std::to_string(server.Port())), [] {}};
 };
 
 TEST_P(FaultMatrixTest, ToolKeepsRunningAndShowsTheConsequence) {
@@ -240,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(FaultMatrix, ConnectionRefusedClearsLabelAndPicture) {
-  setenv("TESSALY_SERVICE_HOST", "127.0.0.1:1", 1);
-  TessalyWindow program{[] {}};
+  TessalyWindow program{testing::SettingsFor("127.0.0.1:1"), [] {}};
   program.Window().SetLabelCaption(kInfoLabel, "before");
   Find<QLineEdit>(program.Window(), kPageAddressBox)
       ->setText(QStringLiteral("http://127.0.0.1:1/file/1"));
@@ -262,8 +260,7 @@ TEST(Stress, TwoHundredActionsThenCloseEndsWithCodeZero) {
       {
         demo::DemoService service;
         service.Start();
-        setenv("TESSALY_SERVICE_HOST", service.Host().c_str(), 1);
-        TessalyWindow program([] { EndProgram(); });
+        TessalyWindow program(testing::SettingsFor(service.Host()), [] { EndProgram(); });
         program.Window().show();
         Find<QLineEdit>(program.Window(), kPageAddressBox)
             ->setText(QString::fromStdString("http://" + service.Host() + "/file/1001"));

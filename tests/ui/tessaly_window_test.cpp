@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <mutex>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/code_pages.h"
@@ -19,6 +21,7 @@
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
 #include "web/request_worker.h"
+#include "web/thread.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -34,25 +37,24 @@ class TessalyWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service.Start());
-    setenv("TESSALY_SERVICE_HOST", service.Host().c_str(), 1);
-    setenv("TESSALY_HOME_PAGE", "http://127.0.0.1:1/home", 1);
-    setenv("TESSALY_SPONSOR_PAGE", "http://127.0.0.1:1/sponsor", 1);
+    program = std::make_unique<TessalyWindow>(testing::SettingsFor(ServiceHost()),
+                                              [this] { ++programEnded; });
     config = std::filesystem::temp_directory_path() / ("tessaly-ui-" + std::to_string(getpid()));
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ClearCookieStore();
     QGuiApplication::clipboard()->clear();
-    program.Window().ShowCentred();
+    program->Window().ShowCentred();
   }
   void TearDown() override {
     std::filesystem::remove_all(config);
-    for (const char* name :
-         {"TESSALY_SERVICE_HOST", "TESSALY_HOME_PAGE", "TESSALY_SPONSOR_PAGE", "XDG_CONFIG_HOME"})
-      unsetenv(name);
+    unsetenv("XDG_CONFIG_HOME");
   }
+  // Where the tool finds the service; a test may point it at a server of its own.
+  virtual std::string ServiceHost() { return service.Host(); }
 
   template <typename Widget>
   Widget* Control(std::string_view name) {
-    return Find<Widget>(program.Window(), name);
+    return Find<Widget>(program->Window(), name);
   }
   void TypeInto(std::string_view box, const QString& text) {
     Control<QLineEdit>(box)->setText(text);
@@ -80,7 +82,7 @@ class TessalyWindowTest : public ::testing::Test {
   demo::DemoService service;
   std::filesystem::path config;
   std::atomic<int> programEnded{0};
-  TessalyWindow program{[this] { ++programEnded; }};
+  std::unique_ptr<TessalyWindow> program;
 };
 
 TEST_F(TessalyWindowTest, WholeRunFromPastedAddressToClipboard) {
@@ -130,7 +132,7 @@ TEST_F(TessalyWindowTest, ButtonsTakeTurns) {
   auto* getCaptcha = Control<QPushButton>(kGetCaptchaButton);
   auto* getAddress = Control<QPushButton>(kGetAddressButton);
   getAddress->click();  // disabled at start: nothing happens
-  EXPECT_FALSE(program.State().workerThread);
+  EXPECT_FALSE(program->State().workerThread);
   getCaptcha->click();
   EXPECT_FALSE(getCaptcha->isEnabled());
   EXPECT_TRUE(getAddress->isEnabled());
@@ -141,7 +143,7 @@ TEST_F(TessalyWindowTest, ButtonsTakeTurns) {
 
 TEST_F(TessalyWindowTest, EnterAtStartStartsAnAddressStep) {
   testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
-  EXPECT_TRUE(program.State().workerThread);
+  EXPECT_TRUE(program->State().workerThread);
   EXPECT_TRUE(Control<QPushButton>(kGetCaptchaButton)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
   EXPECT_TRUE(WaitUntil(
@@ -151,10 +153,7 @@ TEST_F(TessalyWindowTest, EnterAtStartStartsAnAddressStep) {
 // A service that only counts what it is asked.
 class CountingTest : public TessalyWindowTest {
  protected:
-  void SetUp() override {
-    TessalyWindowTest::SetUp();
-    setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(counter.Port())).c_str(), 1);
-  }
+  std::string ServiceHost() override { return "127.0.0.1:" + std::to_string(counter.Port()); }
   int Count(const std::string& prefix) {
     int count = 0;
     for (const auto& request : counter.Requests()) count += request.target.rfind(prefix, 0) == 0;
@@ -166,14 +165,15 @@ class CountingTest : public TessalyWindowTest {
       }};
 };
 
-TEST_F(CountingTest, DoubleClickOnPictureStartsTwoCaptchaSteps) {
-  testing::DoubleClick(Control<QLabel>(kCaptchaPicture));
+TEST_F(CountingTest, LeftAndRightPressesOnPictureAskForACaptcha) {
+  auto* picture = Control<QLabel>(kCaptchaPicture);
+  testing::Press(picture, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return Count("/randcodeV2.php") == 1; }));
+  testing::Press(picture, Qt::RightButton);
   EXPECT_TRUE(WaitUntil([&] { return Count("/randcodeV2.php") == 2; }));
-  testing::Press(Control<QLabel>(kCaptchaPicture), Qt::RightButton);
-  EXPECT_TRUE(WaitUntil([&] { return Count("/randcodeV2.php") == 3; }));
-  testing::Press(Control<QLabel>(kCaptchaPicture), Qt::MiddleButton);
+  testing::Press(picture, Qt::MiddleButton);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(Count("/randcodeV2.php"), 3);
+  EXPECT_EQ(Count("/randcodeV2.php"), 2);
 }
 
 TEST_F(CountingTest, HeldEnterStartsAStepPerRepeat) {
@@ -185,6 +185,103 @@ TEST_F(CountingTest, HeldEnterStartsAStepPerRepeat) {
   EXPECT_TRUE(WaitUntil([&] { return Count("/guest_loginV2.php") == 3; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(Count("/guest_loginV2.php"), 3);
+}
+
+// A service that issues a new code with each captcha and accepts only the
+// code it issued last, as the real one does. Its first captcha answer comes
+// late, as over a slow network. Each code has a picture of its own width, so
+// the test can tell which one the window shows.
+class LateFirstCaptchaTest : public TessalyWindowTest {
+ protected:
+  std::string ServiceHost() override { return "127.0.0.1:" + std::to_string(late.Port()); }
+
+  static std::string CodeOf(int number) { return std::string(4, static_cast<char>('A' + number)); }
+  static int WidthOf(int number) { return 90 + 10 * number; }
+  int Issued() {
+    std::lock_guard lock(mutex);
+    return issued;
+  }
+  int ShownWidth() { return Control<QLabel>(kCaptchaPicture)->pixmap().width(); }
+  bool AllStepsEnded() { return RunningThreads() == 0 && !program->Window().Busy(); }
+
+  // Types the code of the picture shown and asks for the addresses.
+  void TypeShownCode() {
+    for (int number = 1; number <= Issued(); ++number)
+      if (WidthOf(number) == ShownWidth()) TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(number)));
+    Control<QPushButton>(kGetAddressButton)->click();
+  }
+
+  std::mutex mutex;
+  int issued = 0;
+  int pages = 0;
+  bool firstPageLate = false;  // else the first captcha is late
+  testing::LoopbackServer late{[this](const testing::RecordedRequest& request,
+                                      testing::Connection& connection) {
+    if (request.target.rfind("/randcodeV2.php", 0) == 0) {
+      int number = 0;
+      {
+        std::lock_guard lock(mutex);
+        number = ++issued;
+      }
+      if (number == 1 && !firstPageLate) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      connection.Respond(200, testing::DrawImage(testing::FixtureFormat::Png, WidthOf(number), 36).view());
+    } else if (request.target.rfind("/guest_loginV2.php", 0) == 0) {
+      std::lock_guard lock(mutex);
+      const bool right = request.body.find("&randcode=" + CodeOf(issued) + "&") != std::string::npos;
+      connection.Respond(200, right ? "<a class=\"local\" href=\"" + demo::Base64("http://x/f.bin") +
+                                          "\" id=\"local_free\">"
+                                    : std::string("<html>wrong</html>"));
+    } else {
+      bool first = false;
+      {
+        std::lock_guard lock(mutex);
+        first = ++pages == 1;
+      }
+      if (first && firstPageLate) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      connection.Respond(200, "<input name=\"hash_key\" value=\"k\"/>");
+    }
+  }};
+};
+
+TEST_F(LateFirstCaptchaTest, DoubleClickShowsTheCaptchaIssuedLastAndItsCodeIsAccepted) {
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + ServiceHost() + "/file/1"));
+  testing::DoubleClick(Control<QLabel>(kCaptchaPicture));
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(400));  // a late picture would land now
+  EXPECT_EQ(ShownWidth(), WidthOf(Issued()));
+  TypeShownCode();
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded(); }));
+  EXPECT_EQ(Shown(kPlainBox), QStringLiteral("http://x/f.bin"));
+}
+
+TEST_F(LateFirstCaptchaTest, ASecondClickWhileTheFirstCaptchaIsLateReplacesIt) {
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + ServiceHost() + "/file/1"));
+  auto* picture = Control<QLabel>(kCaptchaPicture);
+  testing::Press(picture, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Issued() == 1; }));
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  testing::Press(picture, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(400));
+  EXPECT_EQ(Issued(), 2);
+  EXPECT_EQ(ShownWidth(), WidthOf(2));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  TypeShownCode();
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded(); }));
+  EXPECT_EQ(Shown(kPlainBox), QStringLiteral("http://x/f.bin"));
+}
+
+TEST_F(LateFirstCaptchaTest, AReplacedStepSendsNoFurtherRequest) {
+  firstPageLate = true;
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + ServiceHost() + "/file/1"));
+  auto* picture = Control<QLabel>(kCaptchaPicture);
+  testing::Press(picture, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return late.Requests().size() == 1; }));
+  testing::Press(picture, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(400));  // the late page has come by now
+  EXPECT_EQ(Issued(), 1);
+  EXPECT_EQ(late.Requests().size(), 3u);  // two pages and the newer step's captcha
 }
 
 TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
@@ -216,7 +313,7 @@ TEST_P(ShutdownTest, OpensSponsorPageOnlyWhenAsked) {
   testing::RecordingOpener opener;
   if (c.startPage != nullptr) StoreStartPage(config, c.startPage);
   Control<QCheckBox>(kSponsorCheckBox)->setChecked(c.checked);
-  program.Window().close();
+  program->Window().close();
   EXPECT_EQ(programEnded.load(), 1);
   EXPECT_EQ(opener.OpenedAfterSettling(), c.opened ? "http://127.0.0.1:1/sponsor\n" : "");
 }
@@ -234,10 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A service that never answers.
 class StalledServiceTest : public TessalyWindowTest {
  protected:
-  void SetUp() override {
-    TessalyWindowTest::SetUp();
-    setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(stalled.Port())).c_str(), 1);
-  }
+  std::string ServiceHost() override { return "127.0.0.1:" + std::to_string(stalled.Port()); }
   testing::LoopbackServer stalled{
       [](const testing::RecordedRequest&, testing::Connection& connection) {
         connection.Stall(std::chrono::seconds(30));
@@ -250,14 +344,14 @@ TEST_F(StalledServiceTest, ClosingWhileAStepWaitsEndsAtOnceAndTheStepNeverWrites
   ASSERT_TRUE(WaitUntil([&] { return !stalled.Requests().empty(); }));
   const QString before = Caption();
   const auto start = std::chrono::steady_clock::now();
-  program.Window().close();
+  program->Window().close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(programEnded.load(), 1);
   // The stopped step gave up its request; nothing of it reaches the window or the state.
   EXPECT_TRUE(WaitUntil([] { return RunningRequestWorkers() == 0; }, std::chrono::seconds(2)));
   WaitUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(Caption(), before);
-  EXPECT_EQ(program.State().Get(Field::pageUrl), Text());
+  EXPECT_EQ(program->State().Get(Field::pageUrl), Text());
 }
 
 TEST_F(StalledServiceTest, ProgramExitsWithCodeZeroWithoutWaitingForTheNetwork) {
@@ -266,7 +360,7 @@ TEST_F(StalledServiceTest, ProgramExitsWithCodeZeroWithoutWaitingForTheNetwork) 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
-        TessalyWindow real([] { EndProgram(); });
+        TessalyWindow real(testing::SettingsFor(ServiceHost()), [] { EndProgram(); });
         real.Window().show();
         testing::PressKey(Find<QLineEdit>(real.Window(), kCaptchaBox), Qt::Key_Return);
         WaitUntil([&] { return !stalled.Requests().empty(); });

@@ -5,10 +5,19 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
 
+#include "workflow/settings.h"
+
 namespace tessaly::testing {
+
+// The tool pointed at a service on loopback; the home and sponsor pages go
+// nowhere (a recording opener catches them).
+inline Settings SettingsFor(const std::string& serviceHost) {
+  return {Text(serviceHost), Text("http://127.0.0.1:1/home"), Text("http://127.0.0.1:1/sponsor")};
+}
 
 inline QString QName(std::string_view name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -8,13 +7,9 @@
 namespace tessaly {
 namespace {
 
-class DownloadPageTest : public ::testing::Test {
- protected:
-  void SetUp() override { setenv("TESSALY_SERVICE_HOST", "files.test:8080", 1); }
-  void TearDown() override { unsetenv("TESSALY_SERVICE_HOST"); }
-};
+const Text kHost("files.test:8080");
 
-TEST_F(DownloadPageTest, FileIdIsWhatFollowsLastFileMarker) {
+TEST(DownloadPageTest, FileIdIsWhatFollowsLastFileMarker) {
   EXPECT_EQ(ParseFileId("http://files.test/file/12345"), "12345");
   EXPECT_EQ(ParseFileId("http://files.test/file/1/file/2"), "2");
   EXPECT_EQ(ParseFileId("http://files.test/file/77?from=x#top"), "77?from=x#top");
@@ -22,25 +17,59 @@ TEST_F(DownloadPageTest, FileIdIsWhatFollowsLastFileMarker) {
   EXPECT_EQ(ParseFileId("http://files.test/down/77"), "");
 }
 
-TEST_F(DownloadPageTest, RequestsWithoutFileIdStillCarryTheirFields) {
-  EXPECT_EQ(CaptchaUrl(""), "http://files.test:8080/randcodeV2.php?fid=");
+TEST(DownloadPageTest, RequestsWithoutFileIdStillCarryTheirFields) {
+  EXPECT_EQ(CaptchaUrl(kHost, ""), "http://files.test:8080/randcodeV2.php?fid=");
   EXPECT_EQ(BuildConfirmBody("", "", ""),
             "file_id=&hash_key=&randcode=&Comfirm.x=185&Comfirm.y=21");
 }
 
-TEST_F(DownloadPageTest, ServiceAddressesUseTheHostSetting) {
-  EXPECT_EQ(CaptchaUrl("9 9"), "http://files.test:8080/randcodeV2.php?fid=9 9");
-  EXPECT_EQ(ConfirmUrl(), "http://files.test:8080/guest_loginV2.php");
-  unsetenv("TESSALY_SERVICE_HOST");
-  EXPECT_EQ(ConfirmUrl(), "http://127.0.0.1:8765/guest_loginV2.php");
+TEST(DownloadPageTest, ServiceAddressesUseTheHostSetting) {
+  EXPECT_EQ(CaptchaUrl(kHost, "9 9"), "http://files.test:8080/randcodeV2.php?fid=9 9");
+  EXPECT_EQ(ConfirmUrl(kHost), "http://files.test:8080/guest_loginV2.php");
+  EXPECT_EQ(ConfirmUrl("127.0.0.1:8765"), "http://127.0.0.1:8765/guest_loginV2.php");
 }
 
-TEST_F(DownloadPageTest, ConfirmBodyDropsEveryBlankOfTheCaptcha) {
+TEST(DownloadPageTest, ConfirmBodyDropsEveryBlankOfTheCaptcha) {
   const Text fullWidthBlank = GbkLiteral("　");
   const Text captcha = ConcatText(" ", fullWidthBlank, "ab cd ");
-  EXPECT_EQ(BuildConfirmBody("42", "k&y", captcha),
-            "file_id=42&hash_key=k&y&randcode=abcd&Comfirm.x=185&Comfirm.y=21");
+  EXPECT_EQ(BuildConfirmBody("42", "9f3c1a7e", captcha),
+            "file_id=42&hash_key=9f3c1a7e&randcode=abcd&Comfirm.x=185&Comfirm.y=21");
 }
+
+struct FormCase {
+  const char* name;
+  const char* fileId;
+  const char* hashKey;
+  const char* captcha;  // GBK bytes
+  const char* body;
+};
+
+void PrintTo(const FormCase& row, std::ostream* out) { *out << row.name; }
+
+class ConfirmBodyTest : public ::testing::TestWithParam<FormCase> {};
+
+// Whatever the page or the user gives, the body keeps exactly its five fields.
+TEST_P(ConfirmBodyTest, ValuesCannotChangeTheFormsFields) {
+  const FormCase& c = GetParam();
+  EXPECT_EQ(BuildConfirmBody(c.fileId, c.hashKey, c.captcha), Text(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfirmBodyTest,
+    ::testing::Values(
+        FormCase{"plainCodeAndHexKeyAsBefore", "1003", "c07e9a11", "aB3x",
+                 "file_id=1003&hash_key=c07e9a11&randcode=aB3x&Comfirm.x=185&Comfirm.y=21"},
+        FormCase{"typedSeparators", "1", "k", "ab&c%",
+                 "file_id=1&hash_key=k&randcode=ab%26c%25&Comfirm.x=185&Comfirm.y=21"},
+        FormCase{"keyAddsAField", "1", "k&randcode=0000", "abcd",
+                 "file_id=1&hash_key=k%26randcode%3D0000&randcode=abcd&Comfirm.x=185&Comfirm.y=21"},
+        FormCase{"plusHashAndControls", "1#x", "a+b", "c\td\x01",
+                 "file_id=1%23x&hash_key=a%2Bb&randcode=c%09d%01&Comfirm.x=185&Comfirm.y=21"},
+        FormCase{"gbkCaptcha", "1", "k", "\xD6\xD0",
+                 "file_id=1&hash_key=k&randcode=%D6%D0&Comfirm.x=185&Comfirm.y=21"},
+        FormCase{"queryInFileIdKeepsItsMarks", "7?from=x", "k", "ab",
+                 "file_id=7?from%3Dx&hash_key=k&randcode=ab&Comfirm.x=185&Comfirm.y=21"}),
+    [](const auto& info) { return info.param.name; });
 
 struct PageCase {
   const char* name;

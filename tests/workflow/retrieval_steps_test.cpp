@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/recording_window.h"
 #include "text/gbk_literal.h"
@@ -32,17 +34,17 @@ class RetrievalStepsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service.Start());
-    setenv("TESSALY_SERVICE_HOST", service.Host().c_str(), 1);
+    settings.serviceHost = Text(service.Host());
     ClearCookieStore();
   }
-  void TearDown() override { unsetenv("TESSALY_SERVICE_HOST"); }
 
   void RunCaptchaStep(const std::string& typedAddress) {
     window.Type(controls::kPageAddressBox, Text(typedAddress));
-    FetchCaptcha(state, window);
+    FetchCaptcha(state, window, settings);
   }
 
   demo::DemoService service;
+  Settings settings;
   RetrievalState state;
   RecordingWindow window;
 };
@@ -86,7 +88,7 @@ TEST_F(RetrievalStepsTest, BlankAddressStillFetchesCaptchaWithEmptyId) {
 TEST_F(RetrievalStepsTest, WrongCaptchaShowsMessageAndClearsBoxes) {
   RunCaptchaStep("http://" + service.Host() + "/file/1001");
   window.Type(controls::kCaptchaBox, "WRONG");
-  FetchAddresses(state, window);
+  FetchAddresses(state, window, settings);
   const auto all = window.Accesses();
   const std::vector<Access> addressStep(all.begin() + 3, all.end());
   EXPECT_EQ(Sequence(addressStep),
@@ -104,7 +106,7 @@ TEST_F(RetrievalStepsTest, RightCaptchaFillsAllThreeAddresses) {
   RunCaptchaStep("http://" + service.Host() + "/file/1003");
   const std::string code = service.LastCaptchaCode();
   window.Type(controls::kCaptchaBox, Text(" " + code.substr(0, 2) + " " + code.substr(2) + " "));
-  FetchAddresses(state, window);
+  FetchAddresses(state, window, settings);
 
   const demo::DemoFile& file = *demo::FindDemoFile("1003");
   const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
@@ -119,26 +121,57 @@ TEST_F(RetrievalStepsTest, RightCaptchaFillsAllThreeAddresses) {
   EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral(file.description));
 }
 
-TEST_F(RetrievalStepsTest, OverlappingStepsLeaveWholeValues) {
-  // Steps overlap when the user clicks faster than the service answers; each
-  // field must end up holding one whole value that some step wrote.
-  window.Type(controls::kPageAddressBox, Text("http://" + service.Host() + "/file/1002"));
-  window.Type(controls::kCaptchaBox, "ABCD");
-  auto shared = std::shared_ptr<RetrievalState>(&state, [](RetrievalState*) {});
-  for (int i = 0; i < 10; ++i) {
-    StartThread([shared, this] { FetchCaptcha(*shared, window); });
-    StartThread([shared, this] { FetchAddresses(*shared, window); });
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (RunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+// Two captcha steps of one retrieval: the service answers the first captcha
+// late. The second step's captcha request must not overtake the first one,
+// or the picture shown last would not be the captcha the service issued last.
+TEST(CaptchaTurnTest, ASecondCaptchaRequestWaitsForTheOneInFlight) {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::vector<Clock::time_point> arrived;
+  std::vector<Clock::time_point> answered;
+  const Bytes picture = testing::DrawImage(testing::FixtureFormat::Png, 100, 36);
+  testing::LoopbackServer server([&](const testing::RecordedRequest& request,
+                                     testing::Connection& connection) {
+    if (request.target.rfind("/randcodeV2.php", 0) != 0) {
+      connection.Respond(200, "<input name=\"hash_key\" value=\"k\"/>");
+      return;
+    }
+    std::size_t index = 0;
+    {
+      std::lock_guard lock(mutex);
+      index = arrived.size();
+      arrived.push_back(Clock::now());
+    }
+    if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+      std::lock_guard lock(mutex);
+      answered.push_back(Clock::now());
+    }
+    connection.Respond(200, picture.view());
+  });
+  const Settings settings{.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))};
+  auto state = std::make_shared<RetrievalState>();
+  auto window = std::make_shared<RecordingWindow>();
+  window->Type(controls::kPageAddressBox, Text(server.Url("/file/7")));
+  const auto step = [state, window, settings] { FetchCaptcha(*state, *window, settings); };
+
+  ASSERT_TRUE(StartThread(step));
+  const auto firstArrived = [&] {
+    std::lock_guard lock(mutex);
+    return !arrived.empty();
+  };
+  for (int i = 0; i < 500 && !firstArrived(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(firstArrived());
+  ASSERT_TRUE(StartThread(step));
+  for (int i = 0; i < 1000 && RunningThreads() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(RunningThreads(), 0);
-  EXPECT_EQ(state.Get(Field::fileId), "1002");
-  const Text pageUrl = state.Get(Field::pageUrl);
-  EXPECT_TRUE(pageUrl == Text("http://" + service.Host() + "/file/1002") ||
-              pageUrl == Text("http://" + service.Host() + "/guest_loginV2.php"));
-  const Text hashKey = state.Get(Field::hashKey);
-  EXPECT_TRUE(hashKey.empty() || hashKey == Text(demo::FindDemoFile("1002")->hashKey));
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(arrived.size(), 2u);
+  EXPECT_GE(arrived[1], answered[0]);
+  EXPECT_EQ(TextLeft(window->Last(controls::kCaptchaPicture), 2), Text("\xFF\xD8"));
 }
 
 // A service whose result page carries a plain address of a chosen length.
@@ -150,11 +183,9 @@ TEST_P(ShortAddressTest, FiveBytesAreRejectedSixAccepted) {
                                      testing::Connection& connection) {
     connection.Respond(200, "<a class=\"local\" href=\"" + encoded + "\" id=\"local_free\">x</a>");
   });
-  setenv("TESSALY_SERVICE_HOST", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
   RetrievalState state;
   RecordingWindow window;
-  FetchAddresses(state, window);
-  unsetenv("TESSALY_SERVICE_HOST");
+  FetchAddresses(state, window, {.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))});
   const bool rejected = GetParam().second;
   EXPECT_EQ(window.Last(controls::kInfoLabel) == WrongCaptchaMessage(), rejected);
   EXPECT_EQ(window.Last(controls::kPlainBox), rejected ? Text("abcde") : Text("abcdef"));

@@ -1,0 +1,124 @@
+// What a step tells the user when an exchange fails: one line that says what
+// failed, and the wrong-captcha message only when the service really answered
+// a page without an address.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/image/image_fixtures.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/recording_window.h"
+#include "text/gbk_literal.h"
+#include "text/text_ops.h"
+#include "web/cookie_store.h"
+#include "workflow/control_names.h"
+#include "workflow/retrieval_steps.h"
+
+namespace tessaly {
+namespace {
+
+using testing::Connection;
+using testing::RecordedRequest;
+using testing::RecordingWindow;
+using Responder = std::function<void(const RecordedRequest&, Connection&)>;
+
+constexpr const char* kDescription = "文件 a.zip 大小：1 MB";
+constexpr const char* kWrongCaptcha = "\r\n验证码输入错误\r\n重新点击 获取验证码";
+
+void Page(const RecordedRequest&, Connection& connection) {
+  connection.Respond(200, std::string("<meta name=\"description\" content=\"") + kDescription +
+                              "\" /><input hash_key\" value=\"k\"/>");
+}
+void Picture(const RecordedRequest&, Connection& connection) {
+  connection.Respond(200, testing::DrawImage(testing::FixtureFormat::Png, 100, 36).view());
+}
+void Status503(const RecordedRequest&, Connection& connection) {
+  connection.Respond(503, "<html>busy</html>");
+}
+void Status404(const RecordedRequest&, Connection& connection) {
+  connection.Respond(404, "<html>gone</html>");
+}
+void CutBody(const RecordedRequest&, Connection& connection) {
+  connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<html>only the start");
+}
+void NoAddress(const RecordedRequest&, Connection& connection) {
+  connection.Respond(200, "<html>the captcha was wrong</html>");
+}
+
+struct StepCase {
+  const char* name;
+  Responder page;     // also answers the confirmation form
+  Responder captcha;  // nullptr: nothing listens on the service's port at all
+  const char* caption;  // UTF-8, the information label's last caption
+  bool pictureShown;
+};
+
+void PrintTo(const StepCase& row, std::ostream* out) { *out << row.name; }
+
+class StepFailureTest : public ::testing::TestWithParam<StepCase> {
+ protected:
+  void SetUp() override { ClearCookieStore(); }
+
+  Settings SettingsForCase() {
+    // Port 1 on loopback: nothing listens, the connection is refused.
+    if (GetParam().captcha == nullptr) return {.serviceHost = Text("127.0.0.1:1")};
+    return {.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))};
+  }
+
+  testing::LoopbackServer server{[this](const RecordedRequest& request, Connection& connection) {
+    if (request.target.rfind("/randcodeV2.php", 0) == 0) {
+      GetParam().captcha(request, connection);
+    } else {
+      GetParam().page(request, connection);
+    }
+  }};
+  RetrievalState state;
+  RecordingWindow window;
+};
+
+class CaptchaStepFailureTest : public StepFailureTest {};
+
+TEST_P(CaptchaStepFailureTest, SaysWhatFailed) {
+  const Settings settings = SettingsForCase();
+  window.Type(controls::kPageAddressBox,
+              ConcatText("http://", settings.serviceHost, Text("/file/1")));
+  FetchCaptcha(state, window, settings);
+  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral(GetParam().caption));
+  EXPECT_EQ(!window.Last(controls::kCaptchaPicture).empty(), GetParam().pictureShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptchaStepFailureTest,
+    ::testing::Values(
+        StepCase{"allAnswered", Page, Picture, kDescription, true},
+        StepCase{"nothingListens", Page, nullptr, "无法连接到服务器", false},
+        StepCase{"pageStatus503", Status503, Picture, "服务器返回 HTTP 状态 503", true},
+        StepCase{"pageCutOff", CutBody, Picture, "服务器的回应中途断开，没有收全", true},
+        StepCase{"captchaStatus404", Page, Status404,
+                 "文件 a.zip 大小：1 MB\r\n验证码图片：服务器返回 HTTP 状态 404", false},
+        StepCase{"captchaCutOff", Page, CutBody,
+                 "文件 a.zip 大小：1 MB\r\n验证码图片：服务器的回应中途断开，没有收全", false},
+        // An answer that is no picture is no network failure: no line for it.
+        StepCase{"captchaIsNoPicture", Page, NoAddress, kDescription, false}),
+    [](const auto& info) { return info.param.name; });
+
+class AddressStepFailureTest : public StepFailureTest {};
+
+TEST_P(AddressStepFailureTest, WrongCaptchaOnlyWhenTheServiceAnswered) {
+  FetchAddresses(state, window, SettingsForCase());
+  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral(GetParam().caption));
+  EXPECT_TRUE(window.Last(controls::kPlainBox).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressStepFailureTest,
+    ::testing::Values(StepCase{"answeredWithoutAddress", NoAddress, Picture, kWrongCaptcha, false},
+                      StepCase{"nothingListens", NoAddress, nullptr, "无法连接到服务器", false},
+                      StepCase{"status503", Status503, Picture, "服务器返回 HTTP 状态 503", false},
+                      StepCase{"cutOff", CutBody, Picture, "服务器的回应中途断开，没有收全",
+                               false}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tessaly
