@@ -114,8 +114,8 @@ BENCHMARK(Baseline_Utf8BytesToGbk)
     ->Arg(16 << 20)
     ->Unit(benchmark::kMicrosecond);
 
-TESSALY_RATIO_TARGET(DecodeBase64, "flat from 1 KiB to 16 MiB");
-TESSALY_RATIO_TARGET(Utf8BytesToGbk, "flat from 1 KiB to 16 MiB");
+TESSALY_RATIO_TARGET(DecodeBase64, "<= 1.5, flat from 1 KiB to 16 MiB");
+TESSALY_RATIO_TARGET(Utf8BytesToGbk, "<= 1.2, flat from 1 KiB to 16 MiB");
 
 }  // namespace
 }  // namespace tessaly
