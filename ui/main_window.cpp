@@ -137,6 +137,20 @@ void MainWindow::BuildControls() {
   PlaceLabel(addresses, kPlainCaption, {13, 20, 77, 24}, "普通下载地址");
   for (QLineEdit* box : {flashget, thunder, plain}) box->installEventFilter(this);
 
+  // A screen reader names each control by its caption, or by the label
+  // beside it where it has none, so the boxes can be told apart. Nothing
+  // visible changes.
+  NameAfterLabel(pageAddress, kPageAddressCaption);
+  NameAfterLabel(captcha, kCaptchaCaption);
+  NameAfterLabel(plain, kPlainCaption);
+  NameAfterLabel(thunder, kThunderCaption);
+  NameAfterLabel(flashget, kFlashgetCaption);
+  picture->setAccessibleName(QString::fromUtf8("验证码图片"));
+  picture->setAccessibleDescription(QString::fromUtf8("单击或双击验证码图片可更换验证码"));
+  upper->setAccessibleName(QString::fromUtf8("下载页面与验证码"));
+  homePage->setAccessibleName(homePage->text());
+  info->setAccessibleName(QString::fromUtf8("文件信息"));
+
   // Tab stops: the check box, the two buttons and the five edit boxes.
   QWidget::setTabOrder(pageAddress, getCaptcha);
   QWidget::setTabOrder(getCaptcha, captcha);
@@ -145,6 +159,16 @@ void MainWindow::BuildControls() {
   QWidget::setTabOrder(sponsor, plain);
   QWidget::setTabOrder(plain, thunder);
   QWidget::setTabOrder(thunder, flashget);
+}
+
+void MainWindow::NameAfterLabel(QWidget* control, std::string_view labelName) {
+  auto* label = Control<QLabel>(labelName);
+  if (label == nullptr) return;
+  // The caption without its trailing colon, as a screen reader says it.
+  QString name = label->text();
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  control->setAccessibleName(name);
+  label->setBuddy(control);
 }
 
 template <typename Widget>

@@ -45,6 +45,7 @@ class MainWindow : public QWidget {
  private:
   void BuildControls();
   void FitFrameAndCentre();
+  void NameAfterLabel(QWidget* control, std::string_view labelName);
   template <typename Widget>
   Widget* Control(std::string_view name) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -119,6 +120,27 @@ TEST(MainWindow, LongCaptionWrapsInsideTheLabel) {
   EXPECT_TRUE(info->wordWrap());
   EXPECT_EQ(info->alignment(), Qt::AlignLeft | Qt::AlignTop);
   EXPECT_EQ(info->frameShape(), QFrame::Box);
+}
+
+// What a screen reader hears for each control, read through Qt's accessibility
+// interface: the boxes carry the names of the labels beside them.
+TEST(MainWindow, EveryControlHasAnAccessibleName) {
+  MainWindow window;
+  window.show();
+  const auto nameOf = [&](std::string_view control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
+    return face == nullptr ? QString() : face->text(QAccessible::Name);
+  };
+  const std::pair<std::string_view, const char*> boxes[] = {
+      {kPageAddressBox, "原下载页面地址"}, {kCaptchaBox, "输入验证码"},
+      {kPlainBox, "普通下载地址"},         {kThunderBox, "迅雷下载地址"},
+      {kFlashgetBox, "快车下载地址"}};
+  for (const auto& [box, name] : boxes) EXPECT_EQ(nameOf(box), QString::fromUtf8(name)) << box;
+  for (std::string_view control :
+       {kSponsorCheckBox, kHomePageLabel, kInfoLabel, kGetCaptchaButton, kCaptchaCaption,
+        kCaptchaPicture, kGetAddressButton, kPageAddressCaption, kUpperGroup, kFlashgetCaption,
+        kThunderCaption, kPlainCaption, kAddressGroup})
+    EXPECT_FALSE(nameOf(control).isEmpty()) << control;
 }
 
 }  // namespace
