@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,7 @@ QPushButton* PlaceButton(QWidget* parent, std::string_view name, QRect geometry,
 
 MainWindow::MainWindow() : QWidget(nullptr) {
   setWindowTitle(QString::fromUtf8(kTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly.png")));
   // A fixed frame: minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -122,6 +122,13 @@ TEST(MainWindow, LongCaptionWrapsInsideTheLabel) {
   EXPECT_EQ(info->frameShape(), QFrame::Box);
 }
 
+TEST(MainWindow, ShowsItsOwnIcon) {
+  MainWindow window;
+  const QIcon icon = window.windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(256, 256).size(), QSize(256, 256));
+}
+
 // What a screen reader hears for each control, read through Qt's accessibility
 // interface: the boxes carry the names of the labels beside them.
 TEST(MainWindow, EveryControlHasAnAccessibleName) {
