@@ -26,10 +26,20 @@ if [[ -z "${TESSALY_QUICK:-}" ]]; then
   concurrent=(web_tests workflow_tests ui_tests fault_tests)
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=thread \
     -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}"
+  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tsan_canary
+  tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+  # The canary races on purpose inside a Qt timer callback. If ThreadSanitizer
+  # stays silent there, the suppressions hide the window's code too.
+  if canary=$(TSAN_OPTIONS="$tsan_options" build-tsan/tests/tsan_canary 2>&1) ||
+    ! grep -q "WARNING: ThreadSanitizer: data race" <<<"$canary"; then
+    echo "$canary"
+    echo "ThreadSanitizer did not report the canary's race: tests/tsan.supp hides our own code."
+    exit 1
+  fi
   for suite in "${concurrent[@]}"; do
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-      TESSALY_TEST_TIME_SCALE=5 "build-tsan/tests/$suite" --gtest_brief=1
+    # glib's slice allocator hands cached blocks between threads unseen.
+    G_SLICE=always-malloc TSAN_OPTIONS="$tsan_options" TESSALY_TEST_TIME_SCALE=5 \
+      "build-tsan/tests/$suite" --gtest_brief=1
   done
 
   echo "== Fuzz targets"

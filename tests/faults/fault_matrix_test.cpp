@@ -15,6 +15,7 @@
 #include "demo/demo_service.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
@@ -68,12 +69,8 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
 
-// The longest the window's thread may go without answering. Sanitizer builds
-// run several times slower and say so with TESSALY_TEST_TIME_SCALE.
-milliseconds ResponsivenessLimit() {
-  const char* scale = std::getenv("TESSALY_TEST_TIME_SCALE");
-  return milliseconds(100) * (scale != nullptr ? std::max(1, std::atoi(scale)) : 1);
-}
+// The longest the window's thread may go without answering.
+milliseconds ResponsivenessLimit() { return testing::Scaled(milliseconds(100)); }
 
 // Measures the longest the window's thread went without running its timer.
 class ResponsivenessProbe {

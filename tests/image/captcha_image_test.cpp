@@ -10,6 +10,7 @@
 #include "image/captcha_image.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "text/bytes_ops.h"
 #include "text/text_ops.h"
 
@@ -70,7 +71,8 @@ TEST(ReencodeImage, HugeDeclaredSizeIsRefusedAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ReencodeImage(PngClaiming(20000, 20000), 2));
   EXPECT_FALSE(ReencodeImage(PngClaiming(4097, 10), 2));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            testing::Scaled(std::chrono::milliseconds(500)));
 }
 
 TEST(ReencodeImage, SizeHiddenBehindGarbageIsStillRefused) {
@@ -161,7 +163,8 @@ TEST_F(FetchImageTest, SilentServerPastTimeoutGivesNothing) {
   Text address(server.Url("/silent"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(FetchImage(address, {.format = 2, .timeoutSeconds = 1}).empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(1000) + testing::Scaled(std::chrono::milliseconds(500)));
 }
 
 TEST_F(FetchImageTest, AddressReceivesScheme) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/time_scale.h"
 #include "text/events.h"
 #include "text/gbk_literal.h"
 #include "text/platform/clipboard.h"
@@ -85,8 +87,23 @@ TEST(QtEvents, ProcessesPendingEventsOnGuiThreadOnly) {
   QTimer::singleShot(0, [&ran] { ran = true; });
   ProcessEvents();
   EXPECT_TRUE(ran);
-  // A thread without an event loop returns at once.
-  std::thread([] { ProcessEvents(); }).join();
+  // A thread without an event loop returns at once, gets no loop of its own and
+  // leaves the window thread's events to that thread.
+  bool ranForWindowThread = false;
+  QTimer::singleShot(0, [&ranForWindowThread] { ranForWindowThread = true; });
+  std::chrono::steady_clock::duration took{};
+  bool workerGotDispatcher = true;
+  std::thread([&] {
+    const auto start = std::chrono::steady_clock::now();
+    ProcessEvents();
+    took = std::chrono::steady_clock::now() - start;
+    workerGotDispatcher = QAbstractEventDispatcher::instance() != nullptr;
+  }).join();
+  EXPECT_LT(took, testing::Scaled(std::chrono::milliseconds(50)));
+  EXPECT_FALSE(workerGotDispatcher);
+  EXPECT_FALSE(ranForWindowThread);
+  ProcessEvents();
+  EXPECT_TRUE(ranForWindowThread);
   SetEventProcessor(nullptr);
 }
 

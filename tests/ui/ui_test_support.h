@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/support/time_scale.h"
 #include "workflow/settings.h"
 
 namespace tessaly::testing {
@@ -28,10 +29,11 @@ Widget* Find(QWidget& window, std::string_view name) {
   return window.findChild<Widget*>(QName(name));
 }
 
-// Processes the window's events until the condition holds or the time is up.
+// Processes the window's events until the condition holds or the time (scaled
+// for slow builds) is up.
 inline bool WaitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds longest = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + longest;
+  const auto deadline = std::chrono::steady_clock::now() + Scaled(longest);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -108,7 +110,7 @@ class RecordingOpener {
   }
   // Waits a little for a detached opener to have written.
   std::string OpenedAfterSettling() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(std::chrono::milliseconds(300)));
     return Opened();
   }
 

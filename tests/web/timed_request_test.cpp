@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
@@ -75,7 +76,7 @@ class TimedRequestTest : public ::testing::Test {
     return requests.empty() ? RecordedRequest() : requests.back();
   }
   static bool WorkersEndWithin(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = Clock::now() + testing::Scaled(limit);
     while (RunningRequestWorkers() > 0 && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return RunningRequestWorkers() == 0;
@@ -182,7 +183,8 @@ TEST_F(TimedRequestTest, StalledServerTimesOutAndLeavesNoWorker) {
   const auto took = Clock::now() - start;
   EXPECT_EQ(body, ToBytes(TimeoutMessage()));
   EXPECT_GE(took, std::chrono::milliseconds(1000));
-  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took,
+            std::chrono::milliseconds(1000) + testing::Scaled(std::chrono::milliseconds(500)));
   EXPECT_EQ(headers, "before");  // out-parameters keep their values after a time-out
   EXPECT_TRUE(WorkersEndWithin(std::chrono::milliseconds(500)));
 }
@@ -269,13 +271,13 @@ TEST_F(TimedRequestTest, StoppedCallerReturnsAtOnce) {
     body = TimedRequest(address);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(testing::Scaled(std::chrono::milliseconds(200)));
   const auto start = Clock::now();
   StopThread(step);
-  while (!done && Clock::now() - start < std::chrono::seconds(5))
+  while (!done && Clock::now() - start < testing::Scaled(std::chrono::seconds(5)))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(done);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::milliseconds(500)));
   EXPECT_TRUE(body.empty());
   EXPECT_TRUE(WorkersEndWithin(std::chrono::milliseconds(500)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes_literal.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "workflow/result_page.h"
@@ -51,7 +52,12 @@ TEST(ResultPage, DecodedZeroByteCutsTheAddress) {
 }
 
 TEST(ResultPage, WrongCaptchaMessageBytes) {
-  EXPECT_EQ(WrongCaptchaMessage(), GbkLiteral("\r\n验证码输入错误\r\n重新点击 获取验证码"));
+  // "\r\n验证码输入错误\r\n重新点击 获取验证码" in GBK, written out byte by byte.
+  EXPECT_EQ(WrongCaptchaMessage(),
+            testing::RawText({0x0D, 0x0A, 0xD1, 0xE9, 0xD6, 0xA4, 0xC2, 0xEB, 0xCA, 0xE4,
+                              0xC8, 0xEB, 0xB4, 0xED, 0xCE, 0xF3, 0x0D, 0x0A, 0xD6, 0xD8,
+                              0xD0, 0xC2, 0xB5, 0xE3, 0xBB, 0xF7, 0x20, 0xBB, 0xF1, 0xC8,
+                              0xA1, 0xD1, 0xE9, 0xD6, 0xA4, 0xC2, 0xEB}));
   EXPECT_EQ(TextLeft(WrongCaptchaMessage(), 2), "\r\n");
   EXPECT_EQ(FindText(WrongCaptchaMessage(), " "), 27);  // one ASCII blank after 重新点击
 }
