@@ -1,6 +1,7 @@
 #pragma once
 // Decoding the JPEG captcha for the picture box, through libjpeg.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,10 @@ struct DecodedPicture {
 
 // The picture, or none ("no picture") for empty, corrupt or truncated data.
 // A corrupt image never ends the process: libjpeg's errors come back here.
+// Decoding stops, with no picture, at too many progressive scans or once it
+// has taken longer than the budget (two seconds when left out).
 std::optional<DecodedPicture> DecodeJpegForDisplay(const Bytes& jpeg);
+std::optional<DecodedPicture> DecodeJpegForDisplay(const Bytes& jpeg,
+                                                   std::chrono::milliseconds budget);
 
 }  // namespace tessaly

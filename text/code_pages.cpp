@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "text/icu_pool.h"
@@ -110,6 +111,14 @@ const icu::UnicodeSet& GbkCharacters() {
 // Unified ideographs never combine; skipping them keeps the common case cheap.
 bool MayCombine(UChar32 c) { return c >= 0x300 && !(c >= 0x3400 && c < 0xA000); }
 
+// NFC comes from ICU's data; should it fail to load, text is still converted,
+// only without composition.
+const icu::Normalizer2* NfcOrNull() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  return U_SUCCESS(status) ? nfc : nullptr;
+}
+
 // Streams code points through, replacing a base character followed by a
 // combining mark by the precomposed character where GBK has one (as
 // WC_COMPOSITECHECK does); everything else passes unchanged. It holds back the
@@ -117,6 +126,8 @@ bool MayCombine(UChar32 c) { return c >= 0x300 && !(c >= 0x3400 && c < 0xA000); 
 // follows.
 class Composer {
  public:
+  explicit Composer(const icu::Normalizer2& nfc) : nfc_(nfc) {}
+
   void Feed(std::u16string_view units, std::u16string& out, bool last) {
     if (heldLead_ == 0 && !units.empty() && !HasMarkOrSurrogate(units)) {
       // Nothing here can compose: pass the chunk on whole, keeping its last unit back.
@@ -148,8 +159,8 @@ class Composer {
 
  private:
   void Push(UChar32 c, std::u16string& out) {
-    if (pending_ >= 0 && MayCombine(c) && Nfc()->getCombiningClass(c) != 0) {
-      const UChar32 composed = Nfc()->composePair(pending_, c);
+    if (pending_ >= 0 && MayCombine(c) && nfc_.getCombiningClass(c) != 0) {
+      const UChar32 composed = nfc_.composePair(pending_, c);
       if (composed >= 0 && GbkCharacters().contains(composed)) {
         pending_ = composed;
         return;
@@ -159,21 +170,14 @@ class Composer {
     pending_ = c;
   }
 
-  static bool HasMarkOrSurrogate(std::u16string_view units) {
+  bool HasMarkOrSurrogate(std::u16string_view units) const {
     for (char16_t unit : units)
-      if (MayCombine(unit) && (U16_IS_SURROGATE(unit) || Nfc()->getCombiningClass(unit) != 0))
+      if (MayCombine(unit) && (U16_IS_SURROGATE(unit) || nfc_.getCombiningClass(unit) != 0))
         return true;
     return false;
   }
 
-  static const icu::Normalizer2* Nfc() {
-    static const icu::Normalizer2* nfc = [] {
-      UErrorCode status = U_ZERO_ERROR;
-      return icu::Normalizer2::getNFCInstance(status);
-    }();
-    return nfc;
-  }
-
+  const icu::Normalizer2& nfc_;
   UChar32 pending_ = -1;
   char16_t heldLead_ = 0;
 };
@@ -189,7 +193,9 @@ Text Utf8ToGbk(std::string_view utf8, bool compose) {
   std::array<char16_t, kChunk> decoded;
   std::u16string composed;
   composed.reserve(kChunk + 2);
-  Composer composer;
+  const icu::Normalizer2* nfc = compose ? NfcOrNull() : nullptr;
+  std::optional<Composer> composer;
+  if (nfc != nullptr) composer.emplace(*nfc);
   std::string out;
   out.reserve(utf8.size() + 16);  // GBK never takes more bytes than UTF-8
   const char* source = utf8.data();
@@ -203,11 +209,11 @@ Text Utf8ToGbk(std::string_view utf8, bool compose) {
     if (last && U_FAILURE(status)) return {};
     const std::u16string_view units(decoded.data(),
                                     static_cast<std::size_t>(target - decoded.data()));
-    if (compose) {
+    if (composer) {
       composed.clear();
-      composer.Feed(units, composed, last);
+      composer->Feed(units, composed, last);
     }
-    if (!AppendGbk(encoder.get(), compose ? composed : units, out, last)) return {};
+    if (!AppendGbk(encoder.get(), composer ? composed : units, out, last)) return {};
     if (last) return Text(std::move(out));
   }
 }

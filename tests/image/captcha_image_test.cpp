@@ -67,26 +67,148 @@ TEST(ReencodeImage, FailuresLeaveEncodedAsItWas) {
   EXPECT_TRUE(ReencodeImage(png, 2));  // no `encoded` given
 }
 
-TEST(ReencodeImage, HugeDeclaredSizeIsRefusedAtOnce) {
+TEST(ReencodeImage, ProgressiveJpegWithManyScansStillDecodes) {
+  // libjpeg's progressive script writes 10 scans; 60 is far more than any
+  // encoder writes for a captcha, and still a picture.
+  Bytes encoded;
+  EXPECT_TRUE(ReencodeImage(testing::ProgressiveJpegRepeatingScan(160, 50), 5, {}, &encoded));
+  EXPECT_TRUE(HasSignature(encoded, "\x89PNG"));
+}
+
+struct HostileCase {
+  const char* name;
+  Bytes image;
+};
+
+void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
+
+class HostileImageTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Each would cost the decoder far more than a captcha: gigabytes of picture,
+// or seconds of decoding. Refused before the decoder starts.
+TEST_P(HostileImageTest, IsRefusedAtOnce) {
+  ASSERT_FALSE(GetParam().image.empty());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ReencodeImage(PngClaiming(20000, 20000), 2));
-  EXPECT_FALSE(ReencodeImage(PngClaiming(4097, 10), 2));
+  EXPECT_FALSE(ReencodeImage(GetParam().image, 2));
   EXPECT_LT(std::chrono::steady_clock::now() - start,
             testing::Scaled(std::chrono::milliseconds(500)));
 }
 
-TEST(ReencodeImage, SizeHiddenBehindGarbageIsStillRefused) {
-  // Found by fuzzing: a JPEG whose frame header, 16 x 41736, stands behind
-  // bytes that are no marker. libjpeg skips them; the size check must too, so
-  // the result always fits the picture box's decoder.
-  std::ifstream in(
-      std::string(TESSALY_TEST_DATA_DIR) + "/image/regressions/jpeg-tall-behind-garbage",
-      std::ios::binary);
-  ASSERT_TRUE(in.good());
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_FALSE(ReencodeImage(Bytes(bytes.str()), 2));
+Bytes Patched(Bytes image, std::size_t at, std::initializer_list<unsigned char> bytes) {
+  std::string data(image.view());
+  for (const unsigned char byte : bytes) data[at++] = static_cast<char>(byte);
+  return Bytes(data);
 }
+
+// A lossless WebP whose header claims width x height.
+Bytes WebpLossless(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t bits = (width - 1) | (height - 1) << 14;
+  std::string data("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F", 21);
+  for (int k = 0; k < 4; ++k) data.push_back(static_cast<char>(bits >> (8 * k)));
+  data.append(9, '\0');
+  return Bytes(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileImageTest,
+    ::testing::Values(
+        // Found by fuzzing: a JPEG frame header (16 x 41736) behind bytes that
+        // are no marker; libjpeg skips them, so the check must too.
+        HostileCase{"jpeg_tall_behind_garbage", testing::Regression("jpeg-tall-behind-garbage")},
+        // Width and length given twice, 30000 x 24000 first: libtiff keeps the first.
+        HostileCase{"tiff_duplicate_size", testing::Regression("tiff-duplicate-size")},
+        // Big-endian, both sides of type LONG8: 21000 x 21000.
+        HostileCase{"tiff_long8_size", testing::Regression("tiff-long8-size")},
+        // A progressive JPEG with its last scan repeated 300 times.
+        HostileCase{"jpeg_repeated_scan", testing::Regression("jpeg-repeated-scan")},
+        HostileCase{"jpeg_scan_repeated_10000_times",
+                    testing::ProgressiveJpegRepeatingScan(1024, 10000)},
+        HostileCase{"png_20000_square", PngClaiming(20000, 20000)},
+        HostileCase{"png_4097_wide", PngClaiming(4097, 10)},
+        HostileCase{"gif_screen_5000_wide",
+                    Patched(DrawImage(FixtureFormat::Gif), 6, {0x88, 0x13})},
+        HostileCase{"bmp_5000_wide",
+                    Patched(DrawImage(FixtureFormat::Bmp), 18, {0x88, 0x13, 0, 0})},
+        HostileCase{"bmp_5000_tall_top_down",
+                    Patched(DrawImage(FixtureFormat::Bmp), 22, {0x78, 0xEC, 0xFF, 0xFF})},
+        HostileCase{"webp_lossless_5000_wide", WebpLossless(5000, 10)},
+        HostileCase{"webp_lossy_5000_wide",
+                    Patched(DrawImage(FixtureFormat::Webp), 26, {0x88, 0x13})}),
+    [](const auto& info) { return info.param.name; });
+
+using testing::GreyTiff;
+using testing::kTiffByte;
+using testing::kTiffLong;
+using testing::kTiffLong8;
+using testing::kTiffRational;
+using testing::kTiffShort;
+using testing::kTiffSlong;
+using testing::kTiffSshort;
+
+struct TiffCase {
+  const char* name;
+  Bytes tiff;
+  bool decodes;
+};
+
+void PrintTo(const TiffCase& row, std::ostream* out) { *out << row.name; }
+
+class TiffSizeTest : public ::testing::TestWithParam<TiffCase> {};
+
+// The size is read as libtiff reads it: what it would decode passes, what
+// would claim more than a captcha, or what cannot be read for sure, does not.
+TEST_P(TiffSizeTest, ReadAsTheDecoderReadsIt) {
+  const auto start = std::chrono::steady_clock::now();
+  Bytes encoded;
+  EXPECT_EQ(ReencodeImage(GetParam().tiff, 5, {}, &encoded), GetParam().decodes);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  if (GetParam().decodes) {
+    // The picture libtiff decoded is the 16 x 16 one: PNG keeps it in IHDR.
+    ASSERT_GE(encoded.length(), 24);
+    EXPECT_EQ(encoded.view().substr(16, 8), std::string_view("\0\0\0\x10\0\0\0\x10", 8));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, TiffSizeTest,
+    ::testing::Values(
+        TiffCase{"short", GreyTiff(false, {{256, kTiffShort, 16}, {257, kTiffShort, 16}}), true},
+        TiffCase{"long_big_endian", GreyTiff(true, {{256, kTiffLong, 16}, {257, kTiffLong, 16}}),
+                 true},
+        TiffCase{"long8", GreyTiff(false, {{256, kTiffLong8, 16}, {257, kTiffLong8, 16}}), true},
+        TiffCase{"long8_big_endian", GreyTiff(true, {{256, kTiffLong8, 16}, {257, kTiffLong8, 16}}),
+                 true},
+        TiffCase{"byte_and_sshort", GreyTiff(false, {{256, kTiffByte, 16}, {257, kTiffSshort, 16}}),
+                 true},
+        // The first of two equal tags is the one decoded.
+        TiffCase{
+            "duplicate_width_small_first",
+            GreyTiff(false, {{256, kTiffLong, 16}, {256, kTiffLong, 30000}, {257, kTiffLong, 16}}),
+            true},
+        TiffCase{
+            "duplicate_width_large_first",
+            GreyTiff(false, {{256, kTiffLong, 30000}, {256, kTiffLong, 16}, {257, kTiffLong, 16}}),
+            false},
+        TiffCase{
+            "duplicate_length_large_first_big_endian",
+            GreyTiff(true, {{256, kTiffLong, 16}, {257, kTiffLong, 24000}, {257, kTiffShort, 16}}),
+            false},
+        TiffCase{"long8_large", GreyTiff(false, {{256, kTiffLong8, 21000}, {257, kTiffShort, 16}}),
+                 false},
+        TiffCase{"long8_large_big_endian",
+                 GreyTiff(true, {{256, kTiffShort, 16}, {257, kTiffLong8, 21000}}), false},
+        // Values no decoder would take for a size, or that cannot be read for sure.
+        TiffCase{"negative_slong",
+                 GreyTiff(false, {{256, kTiffSlong, 0xFFFFFFF0}, {257, kTiffShort, 16}}), false},
+        TiffCase{"rational", GreyTiff(false, {{256, kTiffRational, 16}, {257, kTiffShort, 16}}),
+                 false},
+        TiffCase{"count_of_two", GreyTiff(false, {{256, kTiffShort, 16, 2}, {257, kTiffShort, 16}}),
+                 false},
+        TiffCase{"no_length", GreyTiff(false, {{256, kTiffShort, 16}}), false},
+        TiffCase{"directory_cut_short",
+                 BytesLeft(GreyTiff(false, {{256, kTiffShort, 16}, {257, kTiffShort, 16}}), 60),
+                 false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(ReencodeImage, SavePathRules) {
   namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "image/jpeg_display.h"
@@ -40,6 +41,25 @@ TEST(DecodeJpegForDisplay, BrokenDataGivesNoPicture) {
     if (round % 2 == 0) noise.replace(0, 3, "\xFF\xD8\xFF");  // looks like a JPEG at first
     EXPECT_FALSE(DecodeJpegForDisplay(Bytes(noise)).has_value());
   }
+}
+
+TEST(DecodeJpegForDisplay, EndlessScansAreCutShort) {
+  // A scan repeated 10,000 times took ten seconds to decode; a real captcha has
+  // a handful. Sixty is still a picture.
+  EXPECT_TRUE(DecodeJpegForDisplay(testing::ProgressiveJpegRepeatingScan(160, 50)).has_value());
+  const Bytes endless = testing::ProgressiveJpegRepeatingScan(1024, 10000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DecodeJpegForDisplay(endless).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(DecodeJpegForDisplay, StopsWhenTheBudgetIsSpent) {
+  // 2048 x 2048 in 60 scans: about a quarter of a second of work here.
+  const Bytes slow = testing::ProgressiveJpegRepeatingScan(2048, 50);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DecodeJpegForDisplay(slow, std::chrono::milliseconds(1)).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_TRUE(DecodeJpegForDisplay(slow).has_value());
 }
 
 }  // namespace

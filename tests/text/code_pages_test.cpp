@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "tests/support/bytes_literal.h"
 #include "text/code_pages.h"
 #include "text/text_ops.h"
+
+namespace {
+// NFC lookup that fails on demand, as it does when ICU's data cannot be loaded.
+// Defined here, it takes the place of ICU's own for the code under test.
+std::atomic<bool> nfcMissing{false};
+}  // namespace
+
+const icu::Normalizer2* icu::Normalizer2::getNFCInstance(UErrorCode& errorCode) {
+  if (nfcMissing) {
+    errorCode = U_MISSING_RESOURCE_ERROR;
+    return nullptr;
+  }
+  return icu::Normalizer2::getInstance(nullptr, "nfc", UNORM2_COMPOSE, errorCode);
+}
 
 namespace tessaly {
 namespace {
@@ -26,6 +42,16 @@ TEST(Utf8BytesToGbk, ConvertsAndComposes) {
   EXPECT_EQ(Utf8BytesToGbk(Utf8("a\xED\x95\x9C"
                                 "b")),
             "a?b");
+}
+
+TEST(Utf8BytesToGbk, WithoutNormalisationDataConvertsWithoutComposing) {
+  nfcMissing = true;
+  const Text uncomposed =
+      Utf8BytesToGbk(Utf8("\xE4\xB8\xAD"
+                          "e\xCC\x81"));
+  nfcMissing = false;
+  EXPECT_EQ(uncomposed, ConcatText(RawText({0xD6, 0xD0}), Text("e?")));
+  EXPECT_EQ(Utf8BytesToGbk(Utf8("e\xCC\x81")), RawText({0xA8, 0xA6}));
 }
 
 TEST(Utf8BytesToGbk, EndsAtFirstZeroByte) {
