@@ -344,14 +344,9 @@ TEST_F(StalledServiceTest, ClosingWhileAStepWaitsEndsAtOnceAndTheStepNeverWrites
   ASSERT_TRUE(WaitUntil([&] { return !stalled.Requests().empty(); }));
   const QString before = Caption();
   const auto start = std::chrono::steady_clock::now();
-<<<<<<< HEAD
   program->Window().close();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-=======
-  program.Window().close();
   EXPECT_LT(std::chrono::steady_clock::now() - start,
             testing::Scaled(std::chrono::milliseconds(200)));
->>>>>>> tsan
   EXPECT_EQ(programEnded.load(), 1);
   // The stopped step gave up its request; nothing of it reaches the window or the state.
   EXPECT_TRUE(WaitUntil([] { return RunningRequestWorkers() == 0; }, std::chrono::seconds(2)));
