@@ -336,6 +336,8 @@ struct RedirectCase {
   bool keepsBody;  // 307 and 308 repeat the POST whole
 };
 
+void PrintTo(const RedirectCase& row, std::ostream* out) { *out << row.status; }
+
 class PostRedirectTest : public ExchangeTest, public ::testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(PostRedirectTest, BodyLinesGoWithTheBody) {
