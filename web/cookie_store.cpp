@@ -1,47 +1,113 @@
 #include "web/cookie_store.h"
 
-#include <memory>
-#include <string>
+#include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "text/text_ops.h"
 #include "web/curl_api.h"
 #include "web/curl_global.h"
+#include "web/curl_handles.h"
+#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
-};
-
 // A transfer-less handle on the shared store, for adding and listing; null
-// when there is no store.
-std::unique_ptr<CURL, EasyDeleter> StoreHandle() {
-  if (curl_global::CookieShare() == nullptr) return nullptr;
-  std::unique_ptr<CURL, EasyDeleter> easy(Curl()->easy_init());
-  if (easy) {
-    Curl()->easy_setopt(easy.get(), CURLOPT_SHARE, curl_global::CookieShare());
-    Curl()->easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
-  }
+// when there is no store or the handle cannot be attached to it.
+std::optional<EasyHandle> StoreHandle() {
+  const CurlApi* curl = Curl();
+  if (curl == nullptr || curl_global::CookieShare() == nullptr) return std::nullopt;
+  EasyHandle easy(curl);
+  if (!easy.Set(CURLOPT_SHARE, curl_global::CookieShare()) || !easy.Set(CURLOPT_COOKIEFILE, ""))
+    return std::nullopt;
   return easy;
+}
+
+// One line of libcurl's Netscape listing: domain, subdomains too, path,
+// secure, expiry, name, value, separated by tabs.
+std::optional<StoredCookie> ParseNetscapeLine(std::string_view line) {
+  constexpr std::string_view kHttpOnly = "#HttpOnly_";
+  StoredCookie cookie;
+  if (line.substr(0, kHttpOnly.size()) == kHttpOnly) {
+    cookie.httpOnly = true;
+    line.remove_prefix(kHttpOnly.size());
+  }
+  std::string_view fields[7];
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    fields[i] = line.substr(0, tab);
+    line.remove_prefix(tab + 1);
+  }
+  fields[6] = line;
+  std::string_view domain = fields[0];
+  if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  cookie.domain = Text(domain);
+  cookie.hostOnly = fields[1] != "TRUE";
+  cookie.path = Text(fields[2]);
+  cookie.secure = fields[3] == "TRUE";
+  cookie.expires = std::strtoll(std::string(fields[4]).c_str(), nullptr, 10);
+  cookie.name = Text(fields[5]);
+  cookie.value = Text(fields[6]);
+  return cookie;
+}
+
+bool DomainMatches(const StoredCookie& cookie, std::string_view host) {
+  const std::string domain = ToLowerCase(cookie.domain).str();
+  if (host == domain) return true;
+  return !cookie.hostOnly && host.size() > domain.size() &&
+         host.substr(host.size() - domain.size()) == domain &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+bool PathMatches(std::string_view cookiePath, std::string_view path) {
+  if (cookiePath.empty()) cookiePath = "/";
+  if (path.substr(0, cookiePath.size()) != cookiePath) return false;
+  return path.size() == cookiePath.size() || cookiePath.back() == '/' ||
+         path[cookiePath.size()] == '/';
 }
 
 }  // namespace
 
-void StoreCookie(const Text& host, const Text& name, const Text& data) {
+std::vector<StoredCookie> StoredCookies() {
+  std::vector<StoredCookie> cookies;
+  auto easy = StoreHandle();
+  if (!easy) return cookies;
+  curl_slist* raw = nullptr;
+  if (!easy->Get(CURLINFO_COOKIELIST, &raw)) return cookies;
+  const SlistHandle lines(raw, {easy->api()});
+  for (const curl_slist* line = lines.get(); line != nullptr; line = line->next)
+    if (auto cookie = ParseNetscapeLine(line->data)) cookies.push_back(std::move(*cookie));
+  return cookies;
+}
+
+std::vector<StoredCookie> CookiesFor(const Text& address) {
+  const bool secure = IsSecureAddress(address);
+  const std::string host = UrlHost(address).str();
+  std::string path = UrlPath(address).str();
+  path = path.substr(0, path.find_first_of("?#"));
+  const std::int64_t now = std::time(nullptr);
+  std::vector<StoredCookie> sent;
+  for (StoredCookie& cookie : StoredCookies()) {
+    if (cookie.expires != 0 && cookie.expires <= now) continue;
+    if (cookie.secure && !secure) continue;
+    if (!DomainMatches(cookie, host) || !PathMatches(cookie.path.view(), path)) continue;
+    sent.push_back(std::move(cookie));
+  }
+  return sent;
+}
+
+void ImportParsedCookies(const std::vector<std::string>& netscapeLines) {
+  if (netscapeLines.empty()) return;
   auto easy = StoreHandle();
   if (!easy) return;
-  // Without a domain the cookie would go to every host; scope it to this one.
-  std::string line = "Set-Cookie: ";
-  if (!name.empty()) line += name.str() + "=";
-  line += data.str();
-  if (FindText(data, "domain=", 1, true) <= 0) line += "; domain=" + host.str();
-  Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
+  for (const std::string& line : netscapeLines) easy->Set(CURLOPT_COOKIELIST, line.c_str());
 }
 
 void ClearCookieStore() {
   auto easy = StoreHandle();
-  if (easy) Curl()->easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+  if (easy) easy->Set(CURLOPT_COOKIELIST, "ALL");
 }
 
 }  // namespace tessaly

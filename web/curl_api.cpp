@@ -1,10 +1,17 @@
 #include "web/curl_api.h"
 
+#include <atomic>
+
 #include "text/lazy_library.h"
 
 namespace tessaly {
 
-const CurlApi* Curl() {
+namespace {
+std::atomic<bool> replaced{false};
+std::atomic<const CurlApi*> replacement{nullptr};
+}  // namespace
+
+const CurlApi* LoadedCurl() {
   // Never destroyed: a worker may still use libcurl while the process ends.
   static const CurlApi* api = []() -> const CurlApi* {
     static auto* library = new LazyLibrary({"libcurl.so.4"});
@@ -22,8 +29,10 @@ const CurlApi* Curl() {
         library->Resolve(table->multi_perform, "curl_multi_perform") &&
         library->Resolve(table->multi_poll, "curl_multi_poll") &&
         library->Resolve(table->multi_wakeup, "curl_multi_wakeup") &&
+        library->Resolve(table->multi_info_read, "curl_multi_info_read") &&
         library->Resolve(table->share_init, "curl_share_init") &&
         library->Resolve(table->share_setopt, "curl_share_setopt") &&
+        library->Resolve(table->share_cleanup, "curl_share_cleanup") &&
         library->Resolve(table->slist_append, "curl_slist_append") &&
         library->Resolve(table->slist_free_all, "curl_slist_free_all");
     if (!complete || table->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
@@ -31,5 +40,14 @@ const CurlApi* Curl() {
   }();
   return api;
 }
+
+const CurlApi* Curl() { return replaced ? replacement.load() : LoadedCurl(); }
+
+void ReplaceCurlForTesting(const CurlApi* table) {
+  replacement = table;
+  replaced = true;
+}
+
+void RestoreCurl() { replaced = false; }
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "web/curl_api.h"
+#include "web/curl_handles.h"
 
 namespace tessaly::curl_global {
 namespace {
@@ -17,19 +18,27 @@ std::array<std::mutex, CURL_LOCK_DATA_LAST>& Locks() {
 void Lock(CURL*, curl_lock_data data, curl_lock_access, void*) { Locks()[data].lock(); }
 void Unlock(CURL*, curl_lock_data data, void*) { Locks()[data].unlock(); }
 
+// A share whose locks or cookie sharing did not take is not used at all: without
+// its locks two workers would corrupt the store.
+CURLSH* SetUpShare(const CurlApi* curl) {
+  if (curl == nullptr) return nullptr;
+  ShareHandle share(curl->share_init(), {curl});
+  if (share == nullptr) return nullptr;
+  curl_lock_function lock = Lock;
+  curl_unlock_function unlock = Unlock;
+  if (curl->share_setopt(share.get(), CURLSHOPT_LOCKFUNC, lock) != CURLSHE_OK ||
+      curl->share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, unlock) != CURLSHE_OK ||
+      curl->share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
+    return nullptr;
+  return share.release();
+}
+
 }  // namespace
 
 CURLSH* CookieShare() {
-  static CURLSH* share = []() -> CURLSH* {
-    const CurlApi* curl = Curl();
-    if (curl == nullptr) return nullptr;
-    CURLSH* handle = curl->share_init();
-    if (handle == nullptr) return nullptr;
-    curl->share_setopt(handle, CURLSHOPT_LOCKFUNC, Lock);
-    curl->share_setopt(handle, CURLSHOPT_UNLOCKFUNC, Unlock);
-    curl->share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    return handle;
-  }();
+  // A test that pretends libcurl is missing gets no store either.
+  if (Curl() == nullptr) return nullptr;
+  static CURLSH* share = SetUpShare(LoadedCurl());
   return share;
 }
 

@@ -2,110 +2,267 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "text/text_ops.h"
+#include "web/cookie_store.h"
 #include "web/curl_api.h"
 #include "web/curl_global.h"
+#include "web/curl_handles.h"
 #include "web/percent_encoding.h"
 #include "web/thread.h"
 
 namespace tessaly {
 namespace {
 
-// A hostile Content-Length must not make us reserve more than this up front.
-constexpr curl_off_t kLargestReservation = 256 << 20;
 constexpr long kPollMilliseconds = 1000;
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { Curl()->multi_cleanup(multi); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
-};
-
-struct Received {
-  CURL* easy = nullptr;
-  std::string body;
-  std::string headers;
-  bool reserved = false;
-};
-
-size_t OnBody(char* data, size_t size, size_t count, void* context) {
-  auto* received = static_cast<Received*>(context);
-  if (!received->reserved) {
-    // Reserving the announced length once keeps a large body from being copied
-    // again and again as it grows.
-    curl_off_t length = -1;
-    Curl()->easy_getinfo(received->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > 0 && length <= kLargestReservation)
-      received->body.reserve(static_cast<std::size_t>(length));
-    received->reserved = true;
-  }
-  received->body.append(data, size * count);
-  return size * count;
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* context) {
-  auto* received = static_cast<Received*>(context);
-  const std::string_view line(data, size * count);
-  // A status line starts a new response (after a redirect or an interim 1xx);
-  // only the final one's headers are kept.
-  if (line.substr(0, 5) == "HTTP/") received->headers.clear();
-  received->headers.append(line);
-  return size * count;
-}
+constexpr long kMostRedirects = 20;
 
 bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
   return CompareText(Text(line.substr(0, prefix.size())), Text(prefix), false) == 0;
 }
 
+// Lines that describe a request body; they go when a redirect drops the body,
+// as a browser drops them.
+bool IsBodyLine(std::string_view line) {
+  static constexpr std::array kBodyLines = {"Content-Type:", "Content-Length:", "Content-Encoding:",
+                                            "Content-Language:", "Content-Location:"};
+  for (const char* name : kBodyLines)
+    if (StartsWithIgnoringCase(line, name)) return true;
+  return false;
+}
+
 // The header lines in order; libcurl's own Accept, Expect and POST defaults are
-// switched off where the system's rules say no such line goes out.
-std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpTransfer& transfer) {
-  curl_slist* list = nullptr;
-  bool hasAccept = false;
-  bool hasType = false;
-  bool hasLength = false;
-  std::string_view rest = transfer.headerText.view();
-  while (!rest.empty()) {
-    const std::size_t end = rest.find("\r\n");
-    const std::string line(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-    if (line.empty()) continue;
-    hasAccept = hasAccept || StartsWithIgnoringCase(line, "Accept:");
-    hasType = hasType || StartsWithIgnoringCase(line, "Content-Type:");
-    hasLength = hasLength || StartsWithIgnoringCase(line, "Content-Length:");
-    list = Curl()->slist_append(list, line.c_str());
+// switched off where the system's rules say no such line goes out. libcurl
+// reads the list afresh for every request it builds, so lines unlinked from it
+// between two hops of a redirect are not sent on the later hop.
+class RequestLines {
+ public:
+  explicit RequestLines(const CurlApi* api) : list_(nullptr, {api}), dropped_(nullptr, {api}) {}
+
+  // False when libcurl could not add a line (out of memory).
+  bool Build(const HttpTransfer& transfer) {
+    // "Expect:" only switches libcurl's line off and sends nothing, so it can
+    // head the list: every line that may be dropped later has one before it.
+    if (!Append("Expect:")) return false;
+    bool hasAccept = false;
+    bool hasType = false;
+    bool hasLength = false;
+    std::string_view rest = transfer.headerText.view();
+    while (!rest.empty()) {
+      const std::size_t end = rest.find("\r\n");
+      const std::string line(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+      if (line.empty()) continue;
+      hasAccept = hasAccept || StartsWithIgnoringCase(line, "Accept:");
+      hasType = hasType || StartsWithIgnoringCase(line, "Content-Type:");
+      hasLength = hasLength || StartsWithIgnoringCase(line, "Content-Length:");
+      if (!Append(line.c_str())) return false;
+    }
+    if (!hasAccept && !Append("Accept:")) return false;
+    if (transfer.body.empty()) {
+      if (!hasType && !Append("Content-Type:")) return false;
+      if (!hasLength && !Append("Content-Length:")) return false;
+    }
+    return true;
   }
-  if (!hasAccept) list = Curl()->slist_append(list, "Accept:");
-  list = Curl()->slist_append(list, "Expect:");
-  if (transfer.body.empty()) {
-    if (!hasType) list = Curl()->slist_append(list, "Content-Type:");
-    if (!hasLength) list = Curl()->slist_append(list, "Content-Length:");
+
+  curl_slist* get() const { return list_.get(); }
+
+  void DropBodyLines() {
+    curl_slist* previous = list_.get();
+    while (previous != nullptr && previous->next != nullptr) {
+      curl_slist* line = previous->next;
+      if (!IsBodyLine(line->data)) {
+        previous = line;
+        continue;
+      }
+      previous->next = line->next;
+      line->next = dropped_.release();
+      dropped_.reset(line);
+    }
   }
-  return std::unique_ptr<curl_slist, ListDeleter>(list);
+
+ private:
+  bool Append(const char* line) {
+    curl_slist* longer = list_.get_deleter().api->slist_append(list_.get(), line);
+    if (longer == nullptr) return false;
+    list_.release();
+    list_.reset(longer);
+    return true;
+  }
+
+  SlistHandle list_;
+  SlistHandle dropped_;  // kept until libcurl is done with the list
+};
+
+struct Received {
+  EasyHandle* easy = nullptr;
+  RequestLines* lines = nullptr;
+  bool bodyOnRedirect = false;  // a POST whose 301, 302 or 303 libcurl turns into a GET
+  std::string body;
+  std::string headers;
+  bool reserved = false;
+  bool tooLarge = false;
+  bool outOfMemory = false;
+};
+
+// No exception may cross libcurl's C frames: a short count aborts the transfer
+// instead.
+size_t OnBody(char* data, size_t size, size_t count, void* context) noexcept {
+  auto* received = static_cast<Received*>(context);
+  const size_t length = size * count;
+  if (length > kLargestBody - received->body.size()) {
+    received->tooLarge = true;
+    return 0;
+  }
+  try {
+    if (!received->reserved) {
+      // Reserving the announced length once keeps a large body from being
+      // copied again and again as it grows.
+      curl_off_t announced = -1;
+      if (received->easy->Get(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) && announced > 0 &&
+          static_cast<std::size_t>(announced) <= kLargestBody)
+        received->body.reserve(static_cast<std::size_t>(announced));
+      received->reserved = true;
+    }
+    received->body.append(data, length);
+  } catch (...) {
+    received->outOfMemory = true;
+    return 0;
+  }
+  return length;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* context) noexcept {
+  auto* received = static_cast<Received*>(context);
+  const std::string_view line(data, size * count);
+  try {
+    // A status line starts a new response (after a redirect or an interim 1xx);
+    // only the final one's headers are kept.
+    if (line.substr(0, 5) == "HTTP/") {
+      received->headers.clear();
+      const std::size_t blank = line.find(' ');
+      const int status = blank == std::string_view::npos
+                             ? 0
+                             : std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+      if (received->bodyOnRedirect && (status == 301 || status == 302 || status == 303)) {
+        received->lines->DropBodyLines();
+        received->bodyOnRedirect = false;
+      }
+    }
+    received->headers.append(line);
+  } catch (...) {
+    received->outOfMemory = true;
+    return 0;
+  }
+  return size * count;
 }
 
 // Abandons the transfer as soon as the thread is asked to stop: the flag is
 // checked between polls, and the wake-up breaks a poll that is waiting.
-void RunUntilDoneOrStopped(CURLM* multi) {
+// Returns how the transfer ended, or nothing when it was stopped or the multi
+// handle failed.
+std::optional<CURLcode> RunUntilDoneOrStopped(const CurlApi* curl, CURLM* multi, bool& stopped) {
   const ThreadHandle control = CurrentThreadControl();
   const std::uint64_t wakeUp =
-      control != nullptr ? control->AddWakeUp([multi] { Curl()->multi_wakeup(multi); }) : 0;
+      control != nullptr ? control->AddWakeUp([curl, multi] { curl->multi_wakeup(multi); }) : 0;
   int running = 1;
   while (running > 0) {
     if (control != nullptr && control->StopRequested()) break;
-    if (Curl()->multi_perform(multi, &running) != CURLM_OK) break;
-    if (running > 0 &&
-        Curl()->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
+    if (curl->multi_perform(multi, &running) != CURLM_OK) break;
+    if (running > 0 && curl->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
       break;
   }
   if (control != nullptr) control->RemoveWakeUp(wakeUp);
+  stopped = running > 0 && control != nullptr && control->StopRequested();
+  if (running > 0) return std::nullopt;
+  int left = 0;
+  while (const CURLMsg* message = curl->multi_info_read(multi, &left))
+    if (message->msg == CURLMSG_DONE) return message->data.result;
+  return std::nullopt;
+}
+
+ExchangeOutcome OutcomeOf(CURLcode code, const Received& received, int status) {
+  if (received.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {ExchangeEnd::tooLarge, status};
+  if (received.outOfMemory) return {ExchangeEnd::failed, status};
+  switch (code) {
+    case CURLE_OK:
+      return {status >= 400 ? ExchangeEnd::httpError : ExchangeEnd::answered, status};
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return {ExchangeEnd::couldNotConnect, status};
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return {ExchangeEnd::cutOff, status};
+    default:
+      return {ExchangeEnd::failed, status};
+  }
+}
+
+// Each option is one the exchange relies on: the request goes out only when
+// every one took.
+bool SetOptions(EasyHandle& easy, const HttpTransfer& transfer, const std::string& url,
+                const RequestLines& lines, Received& received) {
+  easy.Set(CURLOPT_URL, url.c_str());
+  easy.Set(CURLOPT_PATH_AS_IS, 1L);
+  easy.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  easy.Set(CURLOPT_FOLLOWLOCATION, transfer.followRedirects ? 1L : 0L);
+  easy.Set(CURLOPT_MAXREDIRS, kMostRedirects);
+  easy.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  easy.Set(CURLOPT_NOSIGNAL, 1L);
+  easy.Set(CURLOPT_USERAGENT, transfer.agent.c_str());
+  easy.Set(CURLOPT_HTTPHEADER, lines.get());
+  // An announced length over the limit fails before any of the body arrives.
+  easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestBody));
+  // The request asks for no encoding, so none is undone: libcurl would
+  // otherwise inflate a "Transfer-Encoding: gzip" body it never asked for.
+  // Chunked framing is still taken apart (that is CURLOPT_HTTP_TRANSFER_DECODING,
+  // left on).
+  easy.Set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // An empty proxy also keeps libcurl from taking one from the environment.
+  const bool proxied = !transfer.proxy.empty() && !transfer.secure;
+  easy.Set(CURLOPT_PROXY, proxied ? transfer.proxy.c_str() : "");
+  switch (transfer.cookieJar) {
+    case CookieJar::store:
+      if (curl_global::CookieShare() != nullptr) {
+        easy.Set(CURLOPT_SHARE, curl_global::CookieShare());
+        easy.Set(CURLOPT_COOKIEFILE, "");
+      }
+      break;
+    case CookieJar::importAfter:
+      easy.Set(CURLOPT_COOKIEFILE, "");  // a jar of this handle's own, empty at the start
+      break;
+    case CookieJar::none:
+      break;
+  }
+  if (transfer.method == Text("POST")) {
+    easy.Set(CURLOPT_POST, 1L);
+    easy.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.view().size()));
+    easy.Set(CURLOPT_POSTFIELDS, transfer.body.view().data());
+  }
+  easy.Set(CURLOPT_WRITEFUNCTION, &OnBody);
+  easy.Set(CURLOPT_WRITEDATA, &received);
+  easy.Set(CURLOPT_HEADERFUNCTION, &OnHeader);
+  return easy.Set(CURLOPT_HEADERDATA, &received);
+}
+
+// The cookies the handle's own jar took in, as libcurl's engine parsed them.
+std::vector<std::string> JarLines(const EasyHandle& easy) {
+  std::vector<std::string> lines;
+  curl_slist* raw = nullptr;
+  if (!easy.Get(CURLINFO_COOKIELIST, &raw)) return lines;
+  const SlistHandle list(raw, {easy.api()});
+  for (const curl_slist* line = list.get(); line != nullptr; line = line->next)
+    lines.emplace_back(line->data);
+  return lines;
 }
 
 }  // namespace
@@ -121,52 +278,49 @@ std::string TransferUrl(const HttpTransfer& transfer) {
 }
 
 HttpResponse PerformTransfer(const HttpTransfer& transfer) {
+  HttpResponse response;
+  // Nothing of libcurl may be touched before it is known to be there.
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) {
+    response.outcome = {ExchangeEnd::noLibrary, 0};
+    return response;
+  }
+  response.outcome = {ExchangeEnd::failed, 0};
   const bool post = transfer.method == Text("POST");
-  if (!post && transfer.method != Text("GET")) return {};  // any other method sends nothing
+  if (!post && transfer.method != Text("GET")) return response;  // any other method sends nothing
 
   const std::string url = TransferUrl(transfer);
-  const auto headers = HeaderList(transfer);
-  const CurlApi* curl = Curl();
-  if (curl == nullptr) return {};
-  std::unique_ptr<CURL, EasyDeleter> easy(curl->easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl->multi_init());
-  if (!easy || !multi) return {};
-  CURL* handle = easy.get();
+  RequestLines lines(curl);
+  if (!lines.Build(transfer)) return response;
   Received received;
-  received.easy = handle;
+  // The multi handle goes last: it closes the connections it keeps.
+  MultiHandle multi(curl->multi_init(), {curl});
+  EasyHandle easy(curl);
+  if (multi == nullptr || easy.get() == nullptr) return response;
+  received.easy = &easy;
+  received.lines = &lines;
+  received.bodyOnRedirect = post && transfer.followRedirects;
+  if (!SetOptions(easy, transfer, url, lines, received)) return response;
 
-  curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl->easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
-  curl->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, transfer.followRedirects ? 1L : 0L);
-  curl->easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
-  curl->easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl->easy_setopt(handle, CURLOPT_USERAGENT, transfer.agent.c_str());
-  curl->easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  // An empty proxy also keeps libcurl from taking one from the environment.
-  const bool proxied = !transfer.proxy.empty() && !transfer.secure;
-  curl->easy_setopt(handle, CURLOPT_PROXY, proxied ? transfer.proxy.c_str() : "");
-  if (transfer.useCookieStore && curl_global::CookieShare() != nullptr) {
-    curl->easy_setopt(handle, CURLOPT_SHARE, curl_global::CookieShare());
-    curl->easy_setopt(handle, CURLOPT_COOKIEFILE, "");
-  }
-  if (post) {
-    curl->easy_setopt(handle, CURLOPT_POST, 1L);
-    curl->easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                      static_cast<curl_off_t>(transfer.body.view().size()));
-    curl->easy_setopt(handle, CURLOPT_POSTFIELDS, transfer.body.view().data());
-  }
-  curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-  curl->easy_setopt(handle, CURLOPT_WRITEDATA, &received);
-  curl->easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl->easy_setopt(handle, CURLOPT_HEADERDATA, &received);
+  if (curl->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
+  bool stopped = false;
+  const std::optional<CURLcode> code = RunUntilDoneOrStopped(curl, multi.get(), stopped);
+  curl->multi_remove_handle(multi.get(), easy.get());
 
-  if (curl->multi_add_handle(multi.get(), handle) != CURLM_OK) return {};
-  RunUntilDoneOrStopped(multi.get());
-  curl->multi_remove_handle(multi.get(), handle);
-  return {Bytes(std::move(received.body)), Text(std::move(received.headers))};
+  long status = 0;
+  if (!easy.Get(CURLINFO_RESPONSE_CODE, &status)) status = 0;
+  if (stopped) {
+    response.outcome = {ExchangeEnd::stopped, static_cast<int>(status)};
+  } else {
+    if (code) response.outcome = OutcomeOf(*code, received, static_cast<int>(status));
+    // A stopped exchange leaves nothing behind, not even its cookies.
+    if (transfer.cookieJar == CookieJar::importAfter) ImportParsedCookies(JarLines(easy));
+  }
+  // Nothing of a body past the limit is handed on: it is no page.
+  if (response.outcome.end != ExchangeEnd::tooLarge)
+    response.body = Bytes(std::move(received.body));
+  response.rawHeaders = Text(std::move(received.headers));
+  return response;
 }
 
 }  // namespace tessaly

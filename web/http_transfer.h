@@ -1,14 +1,24 @@
 #pragma once
 // Internal: one HTTP exchange over libcurl, exactly as the worker describes it.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "text/types.h"
+#include "web/exchange_outcome.h"
 
 namespace tessaly {
 
 class ThreadControl;
+
+// Whose cookies an exchange sends and where the cookies it is given go.
+enum class CookieJar {
+  store,        // the process's store: libcurl's engine sends from it and keeps into it
+  importAfter,  // only the caller's own Cookie line goes out; what the responses
+                // set is parsed by a private engine and then added to the store
+  none,         // no cookie engine: nothing is sent or kept but the caller's line
+};
 
 struct HttpTransfer {
   bool secure = false;
@@ -21,16 +31,24 @@ struct HttpTransfer {
   Bytes body;
   Text proxy;  // used for plain-HTTP requests only; empty for a direct connection
   bool followRedirects = true;
-  bool useCookieStore = true;
+  CookieJar cookieJar = CookieJar::store;
 };
 
+// The most a response body may hold. Far above any real page or captcha, and
+// above the 16 MiB body the benchmark fetches, yet small enough that an
+// endless or decompressed body cannot exhaust the memory of a desktop tool.
+constexpr std::size_t kLargestBody = std::size_t{32} << 20;
+
 struct HttpResponse {
-  Bytes body;       // every byte that arrived, in order
+  Bytes body;       // every byte that arrived, in order; empty when it passed kLargestBody
   Text rawHeaders;  // the final response's header block, empty when none arrived
+  ExchangeOutcome outcome;
 };
 
 // Runs the exchange on the calling thread. When the thread is asked to stop
-// (StopThread) the transfer is abandoned at once.
+// (StopThread) the transfer is abandoned at once. Encodings are never undone
+// (the request asks for none); chunked framing is. Returns once libcurl has
+// let go of the connection.
 HttpResponse PerformTransfer(const HttpTransfer& transfer);
 
 // The address handed to libcurl: bytes that cannot stand raw in a request line

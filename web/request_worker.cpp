@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "text/text_ops.h"
-#include "web/cookie_store.h"
 #include "web/http_transfer.h"
 #include "web/request_headers.h"
 #include "web/set_cookie.h"
@@ -26,7 +25,8 @@ struct RunningWorker {
 
 int RunningRequestWorkers() { return running.load(); }
 
-RequestRecord RequestWorker(const RequestRecord& request) {
+RequestRecord RequestWorker(const RequestRecord& request, ExchangeOutcome* outcome,
+                            CookieStoreUse store) {
   const RunningWorker counted;
   const Text address = ToText(request[slot::kAddress]);
   const Text method = ToText(request[slot::kMethod]);
@@ -47,15 +47,17 @@ RequestRecord RequestWorker(const RequestRecord& request) {
   transfer.body = body;
   transfer.proxy = ToText(request[slot::kProxy]);
   transfer.followRedirects = ToText(request[slot::kFollowRedirects]) == ToText(true);
-  // Cookies given by the caller replace the store's for this request.
-  transfer.useCookieStore = TrimBothEnds(cookies).empty();
+  // Cookies given by the caller replace the store's for this request; what the
+  // service sets still reaches the store, as libcurl's engine parsed it.
+  if (store == CookieStoreUse::leaveAlone)
+    transfer.cookieJar = CookieJar::none;
+  else
+    transfer.cookieJar = TrimBothEnds(cookies).empty() ? CookieJar::store : CookieJar::importAfter;
 
   HttpResponse response = PerformTransfer(transfer);
+  if (outcome != nullptr) *outcome = response.outcome;
+  // The caller's cookie string only; the store has what it may keep already.
   const ResponseCookies set = ParseSetCookies(response.rawHeaders);
-  // A stopped exchange leaves nothing behind, not even its cookies.
-  if (!CurrentThreadStopRequested())
-    for (const ResponseCookie& cookie : set.cookies)
-      StoreCookie(transfer.host, cookie.name, cookie.data);
 
   RequestRecord result = request;
   result[slot::kResponseBody] = std::move(response.body);

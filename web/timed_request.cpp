@@ -1,5 +1,6 @@
 #include "web/timed_request.h"
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -13,11 +14,16 @@
 #include "web/request_record.h"
 #include "web/request_worker.h"
 #include "web/thread.h"
+#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {
 
 constexpr std::int64_t kDefaultTimeoutMs = 60000;
+// How long a stopped worker may take to let go of its connection. A stop
+// breaks its transfer within one poll, so this bound is only reached when
+// libcurl itself hangs; the caller then moves on regardless.
+constexpr auto kLongestWorkerEnd = std::chrono::seconds(2);
 
 // What the caller and its worker share. The worker hands its result over only
 // while the caller still waits; once the caller has moved on it writes nothing.
@@ -25,8 +31,11 @@ struct Exchange {
   std::mutex mutex;
   std::condition_variable changed;
   RequestRecord record;
-  bool finished = false;   // the worker handed its result over
-  bool abandoned = false;  // the caller has moved on
+  ExchangeOutcome outcome;
+  CookieStoreUse cookieStore = CookieStoreUse::use;
+  bool finished = false;     // the worker handed its result over
+  bool workerEnded = false;  // its transfer is over and its connection closed
+  bool abandoned = false;    // the caller has moved on
   bool callerStopped = false;
 
   void RunWorker() {
@@ -35,12 +44,15 @@ struct Exchange {
       std::lock_guard lock(mutex);
       request = record;
     }
-    RequestRecord response = RequestWorker(request);
+    ExchangeOutcome ended;
+    RequestRecord response = RequestWorker(request, &ended, cookieStore);
     std::lock_guard lock(mutex);
+    workerEnded = true;
+    changed.notify_all();
     if (abandoned || CurrentThreadStopRequested()) return;
     record = std::move(response);
+    outcome = ended;
     finished = true;
-    changed.notify_all();
   }
 };
 
@@ -67,11 +79,11 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
     return {};
   }
   const bool followRedirects = options.followRedirects.value_or(true);
-  // Exact comparisons: "HTTP://host" is prefixed too.
-  if (TextLeft(address, 7) != Text("http://") && TextLeft(address, 8) != Text("https://"))
-    address = ConcatText("http://", address);
+  // "HTTP://host" has its scheme already: schemes are matched in any case.
+  if (!HasHttpScheme(address)) address = ConcatText("http://", address);
 
   auto exchange = std::make_shared<Exchange>();
+  exchange->cookieStore = options.cookieStore ? CookieStoreUse::use : CookieStoreUse::leaveAlone;
   exchange->record = {ToBytes(address),
                       ToBytes(options.method == 1 ? Text("POST") : Text("GET")),
                       ToBytes(options.proxy),
@@ -115,14 +127,22 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
   StopThread(worker);
 
   RequestRecord record;
+  ExchangeOutcome workerOutcome;
   bool finished = false;
   bool callerStopped = false;
   {
-    std::lock_guard lock(exchange->mutex);
+    std::unique_lock lock(exchange->mutex);
     exchange->abandoned = true;
     finished = exchange->finished;
     callerStopped = exchange->callerStopped;
-    if (finished) record = std::move(exchange->record);
+    if (finished) {
+      record = std::move(exchange->record);
+      workerOutcome = exchange->outcome;
+    }
+    // An abandoned exchange is over before the caller moves on: a request the
+    // caller sends next never overlaps the connection of this one.
+    if (worker != nullptr)
+      exchange->changed.wait_for(lock, kLongestWorkerEnd, [&] { return exchange->workerEnded; });
   }
   if (callerStopped) {
     ended(ExchangeEnd::stopped);
@@ -132,7 +152,7 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
     ended(ExchangeEnd::timedOut);
     return ToBytes(TimeoutMessage());
   }
-  ended(ExchangeEnd::answered);
+  ended(workerOutcome.end, workerOutcome.status);
 
   if (options.responseHeaders != nullptr)
     *options.responseHeaders = ToText(record[slot::kResponseHeaders]);

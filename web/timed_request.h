@@ -28,8 +28,10 @@ struct TimedRequestOptions {
 
 // Returns the response body (converted as asked), the time-out message when
 // the exchange did not end in time, or empty Bytes for a blank address or no
-// response. An address without "http://" or "https://" at its start gets
-// "http://" in front, written back to the caller's variable.
+// response. An address without "http://" or "https://" (in any letter case)
+// at its start gets "http://" in front, written back to the caller's variable.
+// Does not return before the worker's transfer has ended, even when it was
+// abandoned (for at most a couple of seconds should libcurl hang).
 Bytes TimedRequest(Text& address, const TimedRequestOptions& options = {});
 
 // The text returned in place of a page when a request times out.

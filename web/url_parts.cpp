@@ -26,7 +26,8 @@ Text HostAndPort(const Text& address, int schemeLength) {
 }  // namespace
 
 Text UrlHost(const Text& address) {
-  Text host = ReplaceSubtext(ReplaceSubtext(address, "https://"), "http://");
+  Text host = ReplaceSubtext(ReplaceSubtext(address, "https://", {}, 1, -1, false), "http://", {},
+                             1, -1, false);
   if (FindText(host, "/") > 0) host = TextBefore(host, "/");
   host = ToLowerCase(host);
   if (FindText(host, ":") > 0) host = TextBefore(host, ":");
@@ -54,6 +55,10 @@ int UrlPort(const Text& address) {
 
 bool IsSecureAddress(const Text& address) {
   return CompareText(TextLeft(address, 8), "https://", false) == 0;
+}
+
+bool HasHttpScheme(const Text& address) {
+  return IsSecureAddress(address) || CompareText(TextLeft(address, 7), "http://", false) == 0;
 }
 
 int SecurePort(const Text& address) { return PortOf(HostAndPort(address, 8), 443); }

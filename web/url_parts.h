@@ -6,6 +6,8 @@
 
 namespace tessaly {
 
+// Schemes are matched in any letter case ("HTTP://" is "http://").
+
 // The host, lower case: the address without any "https://" or "http://", up
 // to the first "/" and then the first ":".
 Text UrlHost(const Text& address);
@@ -17,6 +19,8 @@ int UrlPort(const Text& address);
 
 // An address is secure when it starts with "https://", in any case.
 bool IsSecureAddress(const Text& address);
+// Whether the address starts with "http://" or "https://", in any case.
+bool HasHttpScheme(const Text& address);
 // The port of a secure address: the one written after its host, else 443.
 int SecurePort(const Text& address);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tessaly::testing {
@@ -78,6 +79,21 @@ bool Connection::Respond(int status, std::string_view body, std::string_view ext
 void Connection::Stall(std::chrono::milliseconds longest) {
   std::unique_lock lock(server_.mutex_);
   server_.stopped_.wait_for(lock, longest, [this] { return server_.stopping_.load(); });
+}
+
+bool Connection::WaitForPeerClose(std::chrono::milliseconds longest) {
+  const auto deadline = std::chrono::steady_clock::now() + longest;
+  char discard[4096];
+  while (!server_.ShuttingDown() && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{socket_, POLLIN, 0};
+    const int events = poll(&ready, 1, 20);
+    if (events < 0) return false;
+    if (events == 0) continue;
+    const ssize_t got = recv(socket_, discard, sizeof discard, 0);
+    if (got == 0) return true;
+    if (got < 0) return errno == ECONNRESET;
+  }
+  return false;
 }
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {

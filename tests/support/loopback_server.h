@@ -35,6 +35,9 @@ class Connection {
   bool Respond(int status, std::string_view body, std::string_view extraHeaders = "");
   // Waits until the server shuts down or the time passes, whichever is first.
   void Stall(std::chrono::milliseconds longest);
+  // Waits until the client closes its end (true), discarding what it sends;
+  // false when the time passes or the server shuts down first.
+  bool WaitForPeerClose(std::chrono::milliseconds longest);
 
  private:
   int socket_;

@@ -31,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"colonInPath", "http://host/x:1", "host", "/x:1", 80},
                       UrlCase{"portNotANumber", "http://host:abc/", "host", "/", 0},
                       UrlCase{"queryKept", "http://h/f?a=1#top", "h", "/f?a=1#top", 80},
-                      // The scheme is removed only in small letters.
-                      UrlCase{"capitalScheme", "HTTP://h:81/x", "http", "//h:81/x", 81},
-                      // A caller's capital scheme after "http://" was put in front of it.
-                      UrlCase{"schemeTwice", "http://HTTP://host/x", "http", "//host/x", 0},
+                      // The scheme is matched in any letter case.
+                      UrlCase{"capitalScheme", "HTTP://h:81/x", "h", "/x", 81},
+                      UrlCase{"mixedCaseScheme", "Http://Host/a", "host", "/a", 80},
+                      UrlCase{"capitalSecureScheme", "HTTPS://S.example/p", "s.example", "/p", 0},
                       // A one-letter host also found inside the scheme.
                       UrlCase{"hostInsideScheme", "http://p/x", "p", "/x", 80},
                       UrlCase{"noScheme", "h:82/x", "h", "/x", 82},
@@ -49,6 +49,15 @@ TEST(UrlParts, SecureOnlyWhenAddressStartsWithHttps) {
   EXPECT_EQ(SecurePort("https://h/x"), 443);
   EXPECT_EQ(SecurePort("https://h:8443/x"), 8443);
   EXPECT_EQ(SecurePort("https://h:8443"), 8443);
+}
+
+TEST(UrlParts, SchemeRecognisedInAnyCase) {
+  EXPECT_TRUE(HasHttpScheme("http://h/"));
+  EXPECT_TRUE(HasHttpScheme("HTTP://h/"));
+  EXPECT_TRUE(HasHttpScheme("hTtPs://h/"));
+  EXPECT_FALSE(HasHttpScheme("h/http://x"));
+  EXPECT_FALSE(HasHttpScheme("ftp://h/"));
+  EXPECT_FALSE(HasHttpScheme("http:/h"));
 }
 
 }  // namespace
