@@ -27,7 +27,7 @@ Text ExchangeFailureLine(const ExchangeOutcome& outcome) {
     case ExchangeEnd::failed:
       break;
   }
-  return GbkLiteral("请求失败，没有得到回应");
+  return GbkLiteral("请求未能完成");
 }
 
 Text CaptchaFailureLine(const ExchangeOutcome& outcome) {

@@ -38,6 +38,8 @@ using Responder = std::function<void(const RecordedRequest&, Connection&)>;
 using std::chrono::milliseconds;
 
 constexpr const char* kDescription = "文件 abc.zip 大小：1 MB";
+constexpr const char* kTimeoutShown =
+    "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。";
 
 std::string PageWith(const std::string& description) {
   return "<html><head><meta name=\"description\" content=\"" + description +
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"pageStopsMidBody",
                   Raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PageWith(kDescription)),
-                  GoodCaptcha, kDescription, true},
+                  GoodCaptcha, "服务器的回应中途断开，没有收全", true},
         FaultCase{"pageClosesMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), GoodCaptcha, "",
                   true},
         FaultCase{"headersOf64KiB", WithHeaders(ManyHeaders(64 << 10)), GoodCaptcha, kDescription,
@@ -183,18 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(302, "again", "Location: /file/1\r\n");
                   },
-                  GoodCaptcha, "", true},
+                  GoodCaptcha, "请求未能完成", true},
         FaultCase{"redirectToAnotherScheme",
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(302, "away", "Location: ftp://127.0.0.1/file\r\n");
                   },
-                  GoodCaptcha, "", true},
+                  GoodCaptcha, "请求未能完成", true},
         FaultCase{"pageOf64MiB",
                   [](const RecordedRequest&, Connection& connection) {
                     static const std::string page = LargePage(64 << 20);
                     connection.Respond(200, page);
                   },
-                  GoodCaptcha, kDescription, true},
+                  GoodCaptcha, "服务器的回应过大，已放弃", true},
         FaultCase{"zeroByteBeforeDescription",
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(200, std::string("<html>\0", 7) + PageWith(kDescription));
@@ -231,11 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"captchaNeverAnswers", GoodPage,
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Stall(std::chrono::seconds(30));
-                  },
-                  kDescription, false}),
+                  }, std::string(kDescription) + "\n" + kTimeoutShown, false}),
     [](const auto& info) { return info.param.name; });
 
-TEST(FaultMatrix, ConnectionRefusedClearsLabelAndPicture) {
+TEST(FaultMatrix, ConnectionRefusedSaysSoAndShowsNoPicture) {
   TessalyWindow program{testing::SettingsFor("127.0.0.1:1"), [] {}};
   program.Window().SetLabelCaption(kInfoLabel, "before");
   Find<QLineEdit>(program.Window(), kPageAddressBox)
@@ -245,7 +246,7 @@ TEST(FaultMatrix, ConnectionRefusedClearsLabelAndPicture) {
   ASSERT_TRUE(WaitUntil([] { return RunningThreads() == 0; }));
   WaitUntil([] { return false; }, milliseconds(50));
   EXPECT_LT(probe.Longest(), ResponsivenessLimit());
-  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(), QString());
+  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(), QString::fromUtf8("无法连接到服务器"));
   EXPECT_TRUE(Find<QLabel>(program.Window(), kCaptchaPicture)->pixmap().isNull());
 }
 

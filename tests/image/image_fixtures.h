@@ -163,7 +163,8 @@ inline Bytes GreyTiff(bool bigEndian, std::initializer_list<TiffEntry> sizeEntri
   return Bytes(out);
 }
 
-// A file kept under tests/image/regressions.
+#ifdef TESSALY_TEST_DATA_DIR
+// A file kept under tests/image/regressions (tests only: the benchmarks have no data folder).
 inline Bytes Regression(const std::string& name) {
   std::ifstream in(std::string(TESSALY_TEST_DATA_DIR) + "/image/regressions/" + name,
                    std::ios::binary);
@@ -171,5 +172,6 @@ inline Bytes Regression(const std::string& name) {
   bytes << in.rdbuf();
   return Bytes(bytes.str());
 }
+#endif
 
 }  // namespace tessaly::testing

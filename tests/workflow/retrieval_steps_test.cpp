@@ -68,14 +68,25 @@ TEST_F(RetrievalStepsTest, TypedAddressIsTrimmedAndGetsScheme) {
   EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral(demo::FindDemoFile("1002")->description));
 }
 
-TEST_F(RetrievalStepsTest, PageWithoutDescriptionClearsLabel) {
-  RunCaptchaStep("http://" + service.Host() + "/file/9999");
+TEST(RetrievalSteps, PageWithoutDescriptionClearsLabel) {
+  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& connection) {
+    connection.Respond(200, "<html><body>no description here</body></html>");
+  });
+  RetrievalState state;
+  RecordingWindow window;
+  window.Type(controls::kPageAddressBox, Text(server.Url("/file/9999")));
+  FetchCaptcha(state, window, {.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))});
   const auto accesses = window.Accesses();
   ASSERT_EQ(accesses.size(), 3u);
   EXPECT_EQ(accesses[1].kind, "caption");
   EXPECT_TRUE(accesses[1].value.empty());
   EXPECT_TRUE(state.Get(Field::hashKey).empty());
   EXPECT_EQ(accesses[2].kind, "picture");  // the captcha is fetched all the same
+}
+
+TEST_F(RetrievalStepsTest, UnknownFileSaysTheServiceAnsweredNotFound) {
+  RunCaptchaStep("http://" + service.Host() + "/file/9999");
+  EXPECT_EQ(window.Accesses()[1].value.view(), GbkLiteral("服务器返回 HTTP 状态 404").view());
 }
 
 TEST_F(RetrievalStepsTest, BlankAddressStillFetchesCaptchaWithEmptyId) {
