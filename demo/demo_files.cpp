@@ -74,7 +74,8 @@ std::string FlashgetAddress(const std::string& plain, const DemoFile& file) {
 
 std::string FileContent(const DemoFile& file, std::uint64_t offset, std::size_t length) {
   std::uint64_t seed = 1469598103934665603ull;  // FNV-1a of the id
-  for (const char byte : file.id) seed = (seed ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  for (const char byte : file.id)
+    seed = (seed ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
   std::string out;
   out.reserve(length);
   for (std::uint64_t at = offset; at < offset + length; ++at) {

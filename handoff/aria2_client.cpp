@@ -24,8 +24,10 @@ bool NestsTooDeep(std::string_view body) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -116,7 +118,8 @@ class Call {
 
   // The "result" of the call, or the reason there is none in `error`.
   std::optional<Json> Run(const std::string& method, const Json& params, std::string& error) const {
-    const Json request = {{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}};
+    const Json request = {
+        {"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}};
     Text address(endpoint_.rpcUrl);
     Text headers;
     ExchangeOutcome outcome;
@@ -221,15 +224,14 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record) const 
         return;
       }
     }
-    Json options = {{"referer", record.referer},
-                    {"user-agent", record.userAgent},
-                    {"out", record.fileName}};
+    Json options = {
+        {"referer", record.referer}, {"user-agent", record.userAgent}, {"out", record.fileName}};
     if (!record.cookies.empty()) options["header"] = Json::array({"Cookie: " + record.cookies});
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
     const Call call(endpoint_, timeoutSeconds_);
-    const auto result = call.Run(
-        "aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})),
-        answer.error);
+    const auto result =
+        call.Run("aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})),
+                 answer.error);
     if (result && IsGid(*result)) answer.value = result->get<std::string>();
   });
 }
@@ -243,12 +245,12 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       return;
     }
     const Call call(endpoint_, timeoutSeconds_);
-    const Json keys = {"gid",          "status",       "totalLength", "completedLength",
+    const Json keys = {"gid",           "status",       "totalLength", "completedLength",
                        "downloadSpeed", "errorMessage", "files"};
     Json calls = Json::array();
     for (const std::string& gid : gids)
-      calls.push_back({{"methodName", "aria2.tellStatus"},
-                       {"params", call.Params(Json::array({gid, keys}))}});
+      calls.push_back(
+          {{"methodName", "aria2.tellStatus"}, {"params", call.Params(Json::array({gid, keys}))}});
     // The token goes inside each call; multicall itself takes none.
     const auto result = call.Run("system.multicall", Json::array({calls}), answer.error);
     if (!result) return;

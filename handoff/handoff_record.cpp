@@ -63,8 +63,9 @@ std::optional<Text> HttpAddress(const Text& address, bool schemeRequired) {
     out = "http://" + out;
     schemeLength = 7;
   }
-  std::transform(out.begin(), out.begin() + schemeLength, out.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(out.begin(), out.begin() + schemeLength, out.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   const std::string_view rest = std::string_view(out).substr(schemeLength);
   if (rest.empty() || rest.front() == '/') return std::nullopt;  // no host
   return Text(out);
@@ -81,8 +82,8 @@ int HexValue(char c) {
 std::string PercentDecode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -144,9 +145,7 @@ std::string Shortened(std::string name) {
 bool IsCookieNameByte(unsigned char code) {
   return code > 0x20 && code != 0x7F && code != '=' && code != ';' && code != ',';
 }
-bool IsCookieValueByte(unsigned char code) {
-  return code >= 0x20 && code != 0x7F && code != ';';
-}
+bool IsCookieValueByte(unsigned char code) { return code >= 0x20 && code != 0x7F && code != ';'; }
 
 std::string CookieLine(const std::vector<CookiePair>& cookies) {
   std::string line;
@@ -182,8 +181,7 @@ std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
       if (!StartsWithIgnoringCase(address, kFlashgetScheme)) return std::nullopt;
       // What follows the first "&" names the referring site; it is no part of the address.
       const std::string_view piece = address.substr(kFlashgetScheme.size());
-      const auto inner =
-          Unwrap(piece.substr(0, piece.find('&')), kFlashgetMarker, kFlashgetMarker);
+      const auto inner = Unwrap(piece.substr(0, piece.find('&')), kFlashgetMarker, kFlashgetMarker);
       return inner ? HttpAddress(*inner, true) : std::nullopt;
     }
   }

@@ -71,8 +71,13 @@ std::string CurlCommand(const HandoffRecord& record) {
   // -f: an error page is not saved as the file; --globoff: "[" and "{" in an
   // address are no patterns; the Referer goes as a header because -e reads a
   // trailing ";auto" as an option of its own.
-  std::vector<std::string> words = {"curl", "-fL", "--globoff", "--proto", ShellQuote("=http,https"),
-                                    "-o", ShellQuote(request.name)};
+  std::vector<std::string> words = {"curl",
+                                    "-fL",
+                                    "--globoff",
+                                    "--proto",
+                                    ShellQuote("=http,https"),
+                                    "-o",
+                                    ShellQuote(request.name)};
   if (!request.cookie.empty()) words.insert(words.end(), {"-H", ShellQuote(request.cookie)});
   if (!request.referer.empty())
     words.insert(words.end(), {"-H", ShellQuote("Referer: " + request.referer)});

@@ -76,8 +76,8 @@ TEST_F(DemoDownloadTest, RefusesWithoutTheSolvingSessionOrAReferrerOnTheService)
   };
   const std::vector<Case> cases = {
       {"solving session, own Referer", SessionCookie("1002"), "", 200},
-      {"solving session, page Referer", SessionCookie("1002"),
-       "Referer: " + pageUrl.str() + "\r\n", 200},
+      {"solving session, page Referer", SessionCookie("1002"), "Referer: " + pageUrl.str() + "\r\n",
+       200},
       {"no cookie at all", "", "RefererNo", 403},
       {"a session that never solved", "PHPSESSID=0000000000000000", "", 403},
       {"a session that solved another file", SessionCookie("1004"), "", 403},

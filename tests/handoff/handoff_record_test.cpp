@@ -52,8 +52,7 @@ TEST(UnwrappedAddress, TakesOnlyCleanWrappings) {
        std::nullopt},
       {"flashget, markers in lower case", AddressBox::flashget,
        Flashget("[flashget]" + plain + "[flashget]") + "&1", std::nullopt},
-      {"flashget, bad Base64", AddressBox::flashget, "flashget://W0ZMQVNIR0VUXQ!!&1",
-       std::nullopt},
+      {"flashget, bad Base64", AddressBox::flashget, "flashget://W0ZMQVNIR0VUXQ!!&1", std::nullopt},
       {"plain", AddressBox::plain, plain, plain},
       {"plain without scheme", AddressBox::plain, "h.localhost/a.zip", "http://h.localhost/a.zip"},
       {"plain scheme in capitals", AddressBox::plain, "HTTPS://h/a.zip", "https://h/a.zip"},
@@ -93,7 +92,8 @@ TEST(SaveNameFor, DecodesAndDefusesTheLastSegment) {
       {Text(base + "%zz%4"), "%zz%4"},
       {Text(base + "it's%20%24(x)%20%60y%60%3B.txt"), "it's $(x) `y`;.txt"},
   };
-  for (const auto& [address, expected] : cases) EXPECT_EQ(SaveNameFor(address), expected) << address.str();
+  for (const auto& [address, expected] : cases)
+    EXPECT_EQ(SaveNameFor(address), expected) << address.str();
 }
 
 TEST(SaveNameFor, LongNamesStayUnderTheFileSystemsLimitAndWholeCharacters) {
@@ -112,9 +112,9 @@ TEST(BuildHandoffRecord, CarriesWhatTheToolsOwnRequestCarries) {
   // Raw GBK bytes and a blank in the path: the record's address must be what
   // the tool's own request line holds, byte for byte.
   const Text plain = ConcatText("http://h.localhost:8080/d/1/", GbkLiteral("中文 名.txt"), "?a=1");
-  const auto record = BuildHandoffRecord(AddressBox::plain, plain,
-                                         Text("  h.localhost:8080/file/1  "),
-                                         {{"PHPSESSID", "abc"}, {"lang", "zh-cn"}});
+  const auto record =
+      BuildHandoffRecord(AddressBox::plain, plain, Text("  h.localhost:8080/file/1  "),
+                         {{"PHPSESSID", "abc"}, {"lang", "zh-cn"}});
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->address, "http://h.localhost:8080/d/1/%D6%D0%CE%C4%20%C3%FB.txt?a=1");
   HttpTransfer own{.host = UrlHost(plain), .port = UrlPort(plain), .path = UrlPath(plain)};

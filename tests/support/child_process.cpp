@@ -69,7 +69,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         const std::string candidate = path.substr(from, colon - from) + "/" + argv[0];
         from = colon + 1;
         if (access(candidate.c_str(), X_OK) != 0) continue;
-        if (posix_spawn(&pid, candidate.c_str(), &actions, &attributes, argPointers.data(), env) != 0)
+        if (posix_spawn(&pid, candidate.c_str(), &actions, &attributes, argPointers.data(), env) !=
+            0)
           pid = -1;
       }
     } else if (posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, argPointers.data(), env) !=
