@@ -1,6 +1,8 @@
 #pragma once
-// The files the demo service offers, and the addresses it gives for them.
+// The files the demo service offers, the addresses it gives for them, and
+// their content.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,15 +13,25 @@ struct DemoFile {
   std::string name;         // UTF-8
   std::string description;  // UTF-8, as the page's description meta element
   std::string hashKey;
+  std::uint64_t size = 0;  // bytes served; the description states it rounded
 };
 
 const std::vector<DemoFile>& DemoFiles();
 const DemoFile* FindDemoFile(const std::string& id);
 
 std::string Base64(const std::string& bytes);
-// The addresses the result page carries for a file served from `origin`.
+// Every byte but the unreserved ones (letters, digits, "-._~") as %XX.
+std::string PercentEncodeAll(const std::string& bytes);
+
+// The addresses the result page carries for a file served from `origin`. The
+// plain one ends with the file's name, its UTF-8 bytes percent-encoded, as a
+// UTF-8 site writes its links.
 std::string PlainAddress(const std::string& origin, const DemoFile& file);
 std::string ThunderAddress(const std::string& plain);
 std::string FlashgetAddress(const std::string& plain, const DemoFile& file);
+
+// `length` bytes of the file's content from `offset` on: the same bytes for
+// the same file every time, different between files.
+std::string FileContent(const DemoFile& file, std::uint64_t offset, std::size_t length);
 
 }  // namespace tessaly::demo

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "demo/demo_files.h"
@@ -98,6 +99,63 @@ std::string CaptchaPng(const std::string& code) {
   return bytes;
 }
 
+// RFC 6266: the UTF-8 name in filename*, and for older clients an ASCII
+// stand-in without quotes, backslashes or percent signs.
+std::string ContentDisposition(const std::string& name) {
+  std::string fallback;
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    const bool plain = code >= 0x20 && code < 0x7F && byte != '"' && byte != '\\' && byte != '%';
+    if (plain) {
+      fallback += byte;
+    } else if (code < 0x80 || (code & 0xC0) != 0x80) {  // one '_' per character
+      fallback += '_';
+    }
+  }
+  return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + PercentEncodeAll(name);
+}
+
+struct ByteRange {
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+};
+
+// The one range a "Range: bytes=..." header asks for within `size` bytes:
+// nothing when there is no header (or several ranges, which a server may
+// ignore), an empty optional inside when it cannot be satisfied.
+std::optional<std::optional<ByteRange>> RequestedRange(const std::string& header,
+                                                       std::uint64_t size) {
+  const std::string prefix = "bytes=";
+  if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string spec = header.substr(prefix.size());
+  if (spec.find(',') != std::string::npos) return std::nullopt;
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string::npos) return std::optional<ByteRange>{};
+  const std::string from = spec.substr(0, dash);
+  const std::string to = spec.substr(dash + 1);
+  const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    return std::stoull(digits);
+  };
+  if (from.empty()) {  // the last N bytes
+    const auto count = number(to);
+    if (!count || *count == 0 || size == 0) return std::optional<ByteRange>{};
+    const std::uint64_t length = std::min(*count, size);
+    return std::optional<ByteRange>{ByteRange{size - length, length}};
+  }
+  const auto first = number(from);
+  if (!first || *first >= size) return std::optional<ByteRange>{};
+  std::uint64_t last = size - 1;
+  if (!to.empty()) {
+    const auto given = number(to);
+    if (!given || *given < *first) return std::optional<ByteRange>{};
+    last = std::min(*given, last);
+  }
+  return std::optional<ByteRange>{ByteRange{*first, last - *first + 1}};
+}
+
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
@@ -130,6 +188,7 @@ bool DemoService::Start() {
 }
 
 void DemoService::Stop() {
+  stopping_ = true;  // a file being sent stops at its next piece
   server_->stop();
   if (listener_.joinable()) listener_.join();
 }
@@ -137,6 +196,85 @@ void DemoService::Stop() {
 std::string DemoService::LastCaptchaCode() const {
   std::lock_guard lock(mutex_);
   return lastCode_;
+}
+
+std::string DemoService::SolvedSession(const std::string& fileId) const {
+  std::lock_guard lock(mutex_);
+  const auto it = solvedSessionByFile_.find(fileId);
+  return it == solvedSessionByFile_.end() ? std::string() : it->second;
+}
+
+std::vector<DownloadRequest> DemoService::DownloadRequests() const {
+  std::lock_guard lock(mutex_);
+  return downloads_;
+}
+
+void DemoService::ServeFile(const httplib::Request& request, httplib::Response& response) {
+  DownloadRequest seen{request.target, request.get_header_value("Cookie"),
+                       request.get_header_value("Referer"), request.get_header_value("User-Agent"),
+                       request.get_header_value("Range")};
+  const auto answer = [&](int status) {
+    response.status = status;
+    seen.status = status;
+    std::lock_guard lock(mutex_);
+    downloads_.push_back(seen);
+  };
+
+  // The path arrives percent-decoded: the name must be the file's own UTF-8 name.
+  const DemoFile* file = FindDemoFile(request.matches[1]);
+  if (file == nullptr || request.matches[2] != file->hashKey || request.matches[3] != file->name) {
+    answer(404);
+    response.set_content(Page("文件不存在", "", "<p>文件不存在或已被删除</p>"), kHtml);
+    return;
+  }
+  const std::string session = SessionOf(request);
+  const std::string origin = "http://" + request.get_header_value("Host");
+  const std::string& referer = seen.referer;
+  const bool fromService =
+      referer == origin || referer.compare(0, origin.size() + 1, origin + "/") == 0;
+  bool solved = false;
+  {
+    std::lock_guard lock(mutex_);
+    solved = !session.empty() && solved_.count({session, file->id}) > 0;
+  }
+  if (!solved || !fromService) {
+    answer(403);
+    response.set_content(Page("禁止访问", "", "<p>请从下载页面输入验证码后下载</p>"), kHtml);
+    return;
+  }
+
+  // cpp-httplib's own range handling sends more bytes than the file holds for
+  // a range past its end; the ranges are answered here and its copy emptied.
+  const_cast<httplib::Request&>(request).ranges.clear();
+  const auto range = RequestedRange(seen.range, file->size);
+  ByteRange part{0, file->size};
+  if (range.has_value()) {
+    if (!range->has_value()) {
+      response.set_header("Content-Range", "bytes */" + std::to_string(file->size));
+      answer(416);
+      return;
+    }
+    part = **range;
+    response.set_header("Content-Range", "bytes " + std::to_string(part.first) + "-" +
+                                             std::to_string(part.first + part.length - 1) + "/" +
+                                             std::to_string(file->size));
+  }
+  response.set_header("Accept-Ranges", "bytes");
+  response.set_header("Content-Disposition", ContentDisposition(file->name));
+  answer(range.has_value() ? 206 : 200);
+  // Streamed piece by piece: the file is never held whole.
+  response.set_content_provider(
+      static_cast<std::size_t>(part.length), "application/octet-stream",
+      [this, file, first = part.first](std::size_t offset, std::size_t length,
+                                       httplib::DataSink& sink) {
+        if (stopping_) return false;
+        constexpr std::size_t kPiece = 64 * 1024;
+        const std::string piece = FileContent(*file, first + offset, std::min(length, kPiece));
+        if (!sink.write(piece.data(), piece.size())) return false;
+        const auto pause = piecePause_.load();
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        return !stopping_;
+      });
 }
 
 void DemoService::Route() {
@@ -190,13 +328,17 @@ void DemoService::Route() {
       response.set_content(Page("验证码错误", "", "<p>验证码错误，请返回重新输入</p>"), kHtml);
       return;
     }
+    {
+      std::lock_guard lock(mutex_);
+      solved_.insert({session, file->id});
+      solvedSessionByFile_[file->id] = session;
+    }
     response.set_content(ResultPage("http://" + request.get_header_value("Host"), *file), kHtml);
   });
 
-  server_->Get(R"(/download/([^/]+)/.*)",
-               [](const httplib::Request& request, httplib::Response& response) {
-                 response.set_content("Tessaly demo file " + std::string(request.matches[1]) + "\n",
-                                      "application/octet-stream");
+  server_->Get(R"(/download/([^/]+)/([^/]+)/([^/]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 ServeFile(request, response);
                });
 
   server_->Get("/tessaly", [](const httplib::Request&, httplib::Response& response) {

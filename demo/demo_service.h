@@ -2,19 +2,36 @@
 // A local stand-in for the file-hosting service, on loopback only: download
 // pages, captcha images tied to a session cookie, and the confirmation form
 // that answers with the three download addresses or, for a wrong captcha,
-// without them.
+// without them; and the files themselves, only to the session that solved
+// the file's captcha and with a Referer on the service.
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace tessaly::demo {
+
+// One request for a file, as the service saw it.
+struct DownloadRequest {
+  std::string path;  // as sent, still percent-encoded
+  std::string cookie;
+  std::string referer;
+  std::string userAgent;
+  std::string range;
+  int status = 0;
+};
 
 class DemoService {
  public:
@@ -32,9 +49,18 @@ class DemoService {
 
   // The code of the captcha drawn last, for tests that play the user.
   std::string LastCaptchaCode() const;
+  // The session cookie's value that last solved the captcha of a file, empty
+  // when none did.
+  std::string SolvedSession(const std::string& fileId) const;
+  // Every request for a file so far, oldest first.
+  std::vector<DownloadRequest> DownloadRequests() const;
+  // A pause after each piece of a file sent, so that a test can act while a
+  // download is under way.
+  void SetPiecePause(std::chrono::milliseconds pause) { piecePause_ = pause; }
 
  private:
   void Route();
+  void ServeFile(const httplib::Request& request, httplib::Response& response);
 
   int port_;
   std::unique_ptr<httplib::Server> server_;
@@ -42,6 +68,11 @@ class DemoService {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> captchaBySession_;
   std::string lastCode_;
+  std::map<std::string, std::string> solvedSessionByFile_;
+  std::set<std::pair<std::string, std::string>> solved_;  // (session, file id)
+  std::vector<DownloadRequest> downloads_;
+  std::atomic<std::chrono::milliseconds> piecePause_{std::chrono::milliseconds(0)};
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace tessaly::demo

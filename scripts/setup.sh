@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth x11-utils
+  aria2 nlohmann-json3-dev curl wget
 )
 
 updated=

@@ -1,0 +1,62 @@
+#pragma once
+// A client for aria2's JSON-RPC interface: hands a record to the engine and
+// follows its downloads. Every call is one timed exchange over the system's
+// own HTTP layer; every failure comes back as a one-line text, never thrown.
+// The secret never appears in any text this client gives out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handoff/handoff_record.h"
+
+namespace tessaly {
+
+struct Aria2Endpoint {
+  std::string rpcUrl;       // "http://127.0.0.1:6800/jsonrpc"
+  std::string secret;       // empty: aria2 runs without --rpc-secret
+  std::string downloadDir;  // empty: aria2's own --dir
+};
+
+// A value, or the reason there is none.
+template <typename T>
+struct Aria2Answer {
+  std::optional<T> value;
+  std::string error;  // one line, set exactly when there is no value
+  bool ok() const { return value.has_value(); }
+};
+
+struct Aria2Status {
+  std::string gid;
+  // "active", "waiting", "paused", "error", "complete" or "removed"; empty when
+  // aria2 knows no such download (errorMessage then says so).
+  std::string status;
+  std::uint64_t totalLength = 0;
+  std::uint64_t completedLength = 0;
+  std::uint64_t downloadSpeed = 0;  // bytes per second
+  std::string errorMessage;
+  std::string path;      // where the first file goes, as aria2 reports it
+  std::string fileName;  // the last component of that path
+};
+
+class Aria2Client {
+ public:
+  explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
+
+  // aria2.addUri with the record's Cookie line, Referer, agent and name; the
+  // answer is the download's gid.
+  Aria2Answer<std::string> AddUri(const HandoffRecord& record) const;
+  // The state of several downloads in one exchange (system.multicall of
+  // aria2.tellStatus), in the order asked.
+  Aria2Answer<std::vector<Aria2Status>> TellStatus(const std::vector<std::string>& gids) const;
+  Aria2Answer<std::string> Pause(const std::string& gid) const;
+  Aria2Answer<std::string> Unpause(const std::string& gid) const;
+  Aria2Answer<std::string> Remove(const std::string& gid) const;
+
+ private:
+  Aria2Endpoint endpoint_;
+  int timeoutSeconds_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,227 @@
+#include "handoff/handoff_record.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "handoff/utf8.h"
+#include "text/base64.h"
+#include "text/text_ops.h"
+#include "web/address_encoding.h"
+#include "web/request_headers.h"
+
+namespace tessaly {
+namespace {
+
+constexpr std::string_view kThunderScheme = "thunder://";
+constexpr std::string_view kFlashgetScheme = "flashget://";
+constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
+constexpr const char* kFallbackName = "download";
+constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// DecodeBase64 reads anything; a wrapped address must be strict Base64 to count.
+bool IsStrictBase64(std::string_view piece) {
+  if (piece.empty() || piece.size() % 4 != 0) return false;
+  const std::size_t padding = piece.size() - piece.find_last_not_of('=') - 1;
+  if (padding > 2 || piece.find_last_not_of('=') == std::string_view::npos) return false;
+  const std::string_view body = piece.substr(0, piece.size() - padding);
+  return std::all_of(body.begin(), body.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+  });
+}
+
+// The bytes between `left` and `right` of a strict Base64 piece, when the
+// decoded bytes hold no zero byte and carry both markers around something.
+std::optional<Text> Unwrap(std::string_view piece, std::string_view left, std::string_view right) {
+  if (!IsStrictBase64(piece)) return std::nullopt;
+  const Bytes decoded = DecodeBase64(Text(piece));
+  const std::string_view bytes = decoded.view();
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+  if (bytes.size() <= left.size() + right.size()) return std::nullopt;
+  if (bytes.substr(0, left.size()) != left) return std::nullopt;
+  if (bytes.substr(bytes.size() - right.size()) != right) return std::nullopt;
+  return Text(bytes.substr(left.size(), bytes.size() - left.size() - right.size()));
+}
+
+// An HTTP(S) address as the tool requests it: "http://" in front when no scheme
+// is named; a scheme in capitals is written in lower case.
+std::optional<Text> HttpAddress(const Text& address, bool schemeRequired) {
+  std::string out(address.view());
+  if (TrimBothEnds(address).empty()) return std::nullopt;
+  std::size_t schemeLength = 0;
+  if (StartsWithIgnoringCase(out, "http://")) schemeLength = 7;
+  if (StartsWithIgnoringCase(out, "https://")) schemeLength = 8;
+  if (schemeLength == 0) {
+    if (schemeRequired || out.find("://") != std::string::npos) return std::nullopt;
+    out = "http://" + out;
+    schemeLength = 7;
+  }
+  std::transform(out.begin(), out.begin() + schemeLength, out.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  const std::string_view rest = std::string_view(out).substr(schemeLength);
+  if (rest.empty() || rest.front() == '/') return std::nullopt;  // no host
+  return Text(out);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" with two hex digits becomes its byte; any other "%" stays.
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The last path segment: after the host, without query or fragment.
+std::string_view LastSegment(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  std::string_view rest = scheme == std::string_view::npos ? address : address.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return {};  // the host alone
+  return rest.substr(rest.find_last_of('/') + 1);
+}
+
+// Characters that would break a path, fool a terminal or hide in a listing.
+bool IsUnsafeCodePoint(char32_t point) {
+  return point < 0x20 || point == 0x7F || (point >= 0x80 && point <= 0x9F) || point == '/' ||
+         point == '\\' || point == 0x2028 || point == 0x2029 ||
+         (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
+         point == 0xFFFD;
+}
+
+// Each unsafe character of well-formed UTF-8 becomes "_".
+std::string ReplaceUnsafe(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (IsUnsafeCodePoint(point)) {
+      out += '_';
+    } else {
+      out.append(utf8.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// Cut at a character boundary, keeping a short extension.
+std::string Shortened(std::string name) {
+  if (name.size() <= kLongestName) return name;
+  std::string extension;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && name.size() - dot <= 16) extension = name.substr(dot);
+  std::size_t cut = kLongestName - extension.size();
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + extension;
+}
+
+bool IsCookieNameByte(unsigned char code) {
+  return code > 0x20 && code != 0x7F && code != '=' && code != ';' && code != ',';
+}
+bool IsCookieValueByte(unsigned char code) { return code >= 0x20 && code != 0x7F && code != ';'; }
+
+std::string CookieLine(const std::vector<CookiePair>& cookies) {
+  std::string line;
+  for (const CookiePair& pair : cookies) {
+    const std::string_view name = pair.name.view();
+    const std::string_view value = pair.value.view();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return IsCookieNameByte(static_cast<unsigned char>(c));
+        }))
+      continue;
+    if (!std::all_of(value.begin(), value.end(),
+                     [](char c) { return IsCookieValueByte(static_cast<unsigned char>(c)); }))
+      continue;
+    if (!line.empty()) line += "; ";
+    line.append(name).append("=").append(value);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
+  const std::string_view address = boxAddress.view();
+  switch (box) {
+    case AddressBox::plain:
+      return HttpAddress(boxAddress, false);
+    case AddressBox::thunder: {
+      if (!StartsWithIgnoringCase(address, kThunderScheme)) return std::nullopt;
+      const auto inner = Unwrap(address.substr(kThunderScheme.size()), "AA", "ZZ");
+      return inner ? HttpAddress(*inner, true) : std::nullopt;
+    }
+    case AddressBox::flashget: {
+      if (!StartsWithIgnoringCase(address, kFlashgetScheme)) return std::nullopt;
+      // What follows the first "&" names the referring site; it is no part of the address.
+      const std::string_view piece = address.substr(kFlashgetScheme.size());
+      const auto inner = Unwrap(piece.substr(0, piece.find('&')), kFlashgetMarker, kFlashgetMarker);
+      return inner ? HttpAddress(*inner, true) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string SaveNameFor(const Text& address) {
+  const Text segment(LastSegment(address.view()));
+  // A UTF-8 site percent-encodes its names as UTF-8; raw bytes in the tool's
+  // text are GBK, and older sites percent-encode GBK.
+  std::string name = PercentDecode(GbkToUtf8(segment));
+  if (!IsValidUtf8(name)) {
+    std::string bytes = PercentDecode(segment.view());
+    std::replace(bytes.begin(), bytes.end(), '\0', '_');
+    name = GbkToUtf8(Text(bytes));
+  }
+  name = ReplaceUnsafe(name);
+  // A leading "-" would read as an option to a program handed the name.
+  for (char& c : name) {
+    if (c != '-') break;
+    c = '_';
+  }
+  name = Shortened(std::move(name));
+  if (name.empty() || name == "." || name == "..") return kFallbackName;
+  return name;
+}
+
+std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
+                                                const Text& downloadPageUrl,
+                                                const std::vector<CookiePair>& cookies) {
+  const std::optional<Text> address = UnwrappedAddress(box, boxAddress);
+  if (!address) return std::nullopt;
+  HandoffRecord record;
+  record.address = EncodeForRequestLine(address->view());
+  if (const auto page = HttpAddress(TrimBothEnds(downloadPageUrl), false))
+    record.referer = EncodeForRequestLine(page->view());
+  record.userAgent = GbkToUtf8(AgentFor(Text()));
+  record.cookies = CookieLine(cookies);
+  record.fileName = SaveNameFor(*address);
+  return record;
+}
+
+}  // namespace tessaly

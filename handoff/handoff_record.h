@@ -1,0 +1,54 @@
+#pragma once
+// What a download engine or a shell needs to fetch a resolved file as the tool
+// itself would: the address, the Referer, the agent, the cookies and a name to
+// save it under. Built by pure functions from values the caller gathers.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/types.h"
+
+namespace tessaly {
+
+enum class AddressBox { plain, thunder, flashget };
+
+struct CookiePair {
+  Text name;
+  Text value;
+};
+
+struct HandoffRecord {
+  // The address and the Referer in request-line form (web/address_encoding.h):
+  // ASCII only, so a peer sends the path byte for byte as the tool does.
+  std::string address;
+  std::string referer;
+  std::string userAgent;
+  // "name=value; name=value" as the tool's Cookie line would carry it; empty
+  // when there is no cookie to send.
+  std::string cookies;
+  // UTF-8, one path component: no "/", no control characters, no leading "-",
+  // never "." or "..".
+  std::string fileName;
+};
+
+// The plain address that a box's address stands for: the plain box's own
+// (with "http://" in front when it names no scheme, as the tool's requests do),
+// or the one a "thunder://" or "flashget://" address wraps. Nothing when the
+// wrapping does not come apart cleanly or the address inside is not HTTP(S).
+std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress);
+
+// The name to save under for an address: its last path segment, percent-
+// decoded (as UTF-8 when the decoded bytes are UTF-8, else as GBK), made safe.
+std::string SaveNameFor(const Text& address);
+
+// The record for a box's address. `downloadPageUrl` is the page the captcha
+// step fetched (the Referer); `cookies` are those the store would send to the
+// unwrapped address. Pairs that cannot stand in a Cookie line (control bytes,
+// ";", an empty or "="-holding name) are left out. Nothing when the box's
+// address does not unwrap.
+std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
+                                                const Text& downloadPageUrl,
+                                                const std::vector<CookiePair>& cookies);
+
+}  // namespace tessaly

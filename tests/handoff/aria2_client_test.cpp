@@ -1,0 +1,308 @@
+#include "handoff/aria2_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/handoff/demo_retrieval.h"
+#include "tests/support/aria2_daemon.h"
+#include "tests/support/loopback_server.h"
+
+namespace tessaly {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::Aria2Daemon;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Polls until the download leaves the active states, for at most 30 s.
+Aria2Status WaitUntilDone(const Aria2Client& client, const std::string& gid) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  Aria2Status last;
+  while (Clock::now() < deadline) {
+    const auto answer = client.TellStatus({gid});
+    if (!answer.ok() || answer.value->size() != 1) {
+      ADD_FAILURE() << answer.error;
+      return last;
+    }
+    last = answer.value->front();
+    if (last.status != "active" && last.status != "waiting") return last;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "still " << last.status << " after 30 s";
+  return last;
+}
+
+class Aria2HandoffTest : public testing::DemoRetrieval {
+ protected:
+  void SetUp() override {
+    DemoRetrieval::SetUp();
+    // Small pieces over several connections: the service's ranges are used too.
+    ASSERT_TRUE(
+        daemon.Start({"--split=3", "--min-split-size=1M", "--max-connection-per-server=3"}));
+  }
+
+  Aria2Endpoint Endpoint(std::string downloadDir = {}) const {
+    return {daemon.RpcUrl(), daemon.Secret(), std::move(downloadDir)};
+  }
+
+  Aria2Daemon daemon;
+};
+
+TEST_F(Aria2HandoffTest, ResolvedFileArrivesWithItsNameAndBytes) {
+  Resolve("1001");
+  const auto record = BuildHandoffRecord(AddressBox::plain, state.Get(Field::plainAddress), pageUrl,
+                                         CookiesFor("1001"));
+  ASSERT_TRUE(record.has_value());
+  const Aria2Client client(Endpoint());
+  const auto added = client.AddUri(*record);
+  ASSERT_TRUE(added.ok()) << added.error;
+
+  const Aria2Status done = WaitUntilDone(client, *added.value);
+  ASSERT_EQ(done.status, "complete") << done.errorMessage << "\n" << daemon.Log();
+  EXPECT_EQ(done.gid, *added.value);
+  EXPECT_EQ(done.totalLength, File("1001").size);
+  EXPECT_EQ(done.completedLength, File("1001").size);
+  EXPECT_EQ(done.fileName, "年度报告.pdf");
+  const std::string saved = ReadAll(daemon.Directory() / "年度报告.pdf");
+  EXPECT_EQ(saved.size(), File("1001").size);
+  EXPECT_TRUE(saved == Content("1001"));
+
+  const auto seen = service.DownloadRequests();
+  ASSERT_FALSE(seen.empty());
+  for (const demo::DownloadRequest& request : seen) {
+    EXPECT_TRUE(request.status == 200 || request.status == 206) << request.status;
+    EXPECT_EQ(request.cookie, "PHPSESSID=" + service.SolvedSession("1001"));
+    EXPECT_EQ(request.referer, pageUrl.str());
+    EXPECT_EQ(request.userAgent, record->userAgent);
+  }
+}
+
+TEST_F(Aria2HandoffTest, ThunderBoxIntoAChosenFolder) {
+  Resolve("1003");
+  const auto record = BuildHandoffRecord(AddressBox::thunder, state.Get(Field::thunderAddress),
+                                         pageUrl, CookiesFor("1003"));
+  ASSERT_TRUE(record.has_value());
+  const fs::path chosen = daemon.Directory() / "chosen";
+  const Aria2Client client(Endpoint(chosen.string()));
+  const auto added = client.AddUri(*record);
+  ASSERT_TRUE(added.ok()) << added.error;
+  const Aria2Status done = WaitUntilDone(client, *added.value);
+  ASSERT_EQ(done.status, "complete") << done.errorMessage;
+  EXPECT_TRUE(ReadAll(chosen / "设计稿 v3.psd") == Content("1003"));
+}
+
+TEST_F(Aria2HandoffTest, WithoutTheCookieTheServiceRefuses) {
+  Resolve("1002");
+  const auto record =
+      BuildHandoffRecord(AddressBox::plain, state.Get(Field::plainAddress), pageUrl, {});
+  ASSERT_TRUE(record.has_value());
+  const Aria2Client client(Endpoint());
+  const auto added = client.AddUri(*record);
+  ASSERT_TRUE(added.ok()) << added.error;
+  const Aria2Status done = WaitUntilDone(client, *added.value);
+  EXPECT_EQ(done.status, "error");
+  EXPECT_FALSE(done.errorMessage.empty());
+  ASSERT_FALSE(service.DownloadRequests().empty());
+  EXPECT_EQ(service.DownloadRequests().back().status, 403);
+  EXPECT_FALSE(fs::exists(daemon.Directory() / "holiday-photos.zip") &&
+               ReadAll(daemon.Directory() / "holiday-photos.zip") == Content("1002"));
+}
+
+TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
+  service.SetPiecePause(std::chrono::milliseconds(100));
+  Resolve("1001");
+  const auto record = BuildHandoffRecord(AddressBox::plain, state.Get(Field::plainAddress), pageUrl,
+                                         CookiesFor("1001"));
+  const Aria2Client client(Endpoint());
+  const auto added = client.AddUri(*record);
+  ASSERT_TRUE(added.ok()) << added.error;
+  const std::string gid = *added.value;
+
+  EXPECT_EQ(client.Pause(gid).value, gid);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::string status;
+  while (Clock::now() < deadline && status != "paused") {
+    status = client.TellStatus({gid}).value.value_or(std::vector<Aria2Status>(1)).front().status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, "paused");
+  EXPECT_EQ(client.Unpause(gid).value, gid);
+
+  // One exchange for several downloads, an unknown one among them.
+  const std::string unknown = "00000000000000ff";
+  const auto both = client.TellStatus({gid, unknown});
+  ASSERT_TRUE(both.ok()) << both.error;
+  ASSERT_EQ(both.value->size(), 2u);
+  EXPECT_EQ((*both.value)[0].gid, gid);
+  EXPECT_EQ((*both.value)[1].gid, unknown);
+  EXPECT_TRUE((*both.value)[1].status.empty());
+  EXPECT_NE((*both.value)[1].errorMessage.find(unknown), std::string::npos);
+
+  EXPECT_EQ(client.Remove(gid).value, gid);
+  const auto removed = client.TellStatus({gid});
+  ASSERT_TRUE(removed.ok()) << removed.error;
+  EXPECT_EQ(removed.value->front().status, "removed");
+
+  const auto pauseUnknown = client.Pause(unknown);
+  EXPECT_FALSE(pauseUnknown.ok());
+  EXPECT_NE(pauseUnknown.error.find(unknown), std::string::npos) << pauseUnknown.error;
+  EXPECT_FALSE(client.Pause("'; rm -rf /").ok());
+}
+
+TEST_F(Aria2HandoffTest, WrongSecretIsRefusedAndNoSecretIsShown) {
+  const std::string wrong = "wrong-" + testing::RandomHex(8);
+  const Aria2Client client({daemon.RpcUrl(), wrong, {}});
+  const auto added = client.AddUri({"http://127.0.0.1:1/a.zip", "", "agent", "", "a.zip"});
+  ASSERT_FALSE(added.ok());
+  EXPECT_NE(added.error.find("Unauthorized"), std::string::npos) << added.error;
+  const auto status = client.TellStatus({"0000000000000001"});
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error.find("Unauthorized"), std::string::npos) << status.error;
+  for (const std::string& text : {added.error, status.error}) {
+    EXPECT_EQ(text.find(wrong), std::string::npos);
+    EXPECT_EQ(text.find(daemon.Secret()), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
+  service.SetPiecePause(std::chrono::milliseconds(100));
+  Resolve("1001");
+  const auto record = BuildHandoffRecord(AddressBox::plain, state.Get(Field::plainAddress), pageUrl,
+                                         CookiesFor("1001"));
+  const Aria2Client client(Endpoint(), 3);
+  const auto added = client.AddUri(*record);
+  ASSERT_TRUE(added.ok()) << added.error;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::uint64_t completed = 0;
+  while (Clock::now() < deadline && completed == 0) {
+    const auto answer = client.TellStatus({*added.value});
+    ASSERT_TRUE(answer.ok()) << answer.error;
+    completed = answer.value->front().completedLength;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GT(completed, 0u);
+  ASSERT_LT(completed, File("1001").size);
+
+  daemon.Kill();
+  const auto start = Clock::now();
+  const auto answer = client.TellStatus({*added.value});
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error.rfind("cannot reach aria2 at " + daemon.RpcUrl(), 0), 0u) << answer.error;
+}
+
+TEST(Aria2Client, NoDaemonIsAClearErrorAtOnce) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/jsonrpc";
+  const Aria2Client client({url, "s3cret-value", {}}, 3);
+  const auto start = Clock::now();
+  const auto added = client.AddUri({"http://127.0.0.1:1/a.zip", "", "agent", "", "a.zip"});
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error.rfind("cannot reach aria2 at " + url, 0), 0u) << added.error;
+  EXPECT_EQ(added.error.find("s3cret-value"), std::string::npos);
+}
+
+TEST(Aria2Client, SilentDaemonTimesOut) {
+  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Stall(std::chrono::seconds(30));
+  });
+  const Aria2Client client({server.Url("/jsonrpc"), "", {}}, 1);
+  const auto start = Clock::now();
+  const auto status = client.TellStatus({"0000000000000001"});
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error, "aria2 at " + server.Url("/jsonrpc") + " did not answer within 1 s");
+}
+
+TEST(Aria2Client, RequestIsJsonRpcWithTheTokenFirst) {
+  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, R"({"jsonrpc":"2.0","id":"tessaly","result":"2089b05ecca3d829"})");
+  });
+  const Aria2Client client({server.Url("/jsonrpc"), "tok", "/srv/downloads"});
+  const auto added = client.AddUri(
+      {"http://h/%E4%B8%AD.zip", "http://h/file/1", "agent/1.0", "a=1; b=2", "中.zip"});
+  ASSERT_TRUE(added.ok()) << added.error;
+  EXPECT_EQ(*added.value, "2089b05ecca3d829");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+  const std::string& body = requests[0].body;
+  EXPECT_NE(body.find(R"("method":"aria2.addUri")"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("params":["token:tok",["http://h/%E4%B8%AD.zip"],{)"), std::string::npos)
+      << body;
+  for (const char* option :
+       {R"("header":["Cookie: a=1; b=2"])", R"("referer":"http://h/file/1")",
+        R"("user-agent":"agent/1.0")", "\"out\":\"中.zip\"", R"("dir":"/srv/downloads")"})
+    EXPECT_NE(body.find(option), std::string::npos) << option << " in " << body;
+}
+
+TEST(Aria2Client, HostileAnswersAreErrorValues) {
+  const std::string secret = "hidden-" + testing::RandomHex(8);
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    std::string error;  // the start of the expected text
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", 200, "hello", "aria2 at "},
+      {"cut short", 200, R"({"jsonrpc":"2.0","result":[[{"gid":"1")", "aria2 at "},
+      {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), "aria2 at "},
+      {"result of the wrong shape", 200, R"({"result":{"a":1}})", "aria2 gave an unexpected"},
+      {"numbers that are no numbers", 200,
+       R"({"result":[[{"gid":"1","status":"active","totalLength":"-5","completedLength":"0","downloadSpeed":"0"}]]})",
+       "aria2 gave an unexpected"},
+      {"numbers too large", 200,
+       R"({"result":[[{"gid":"1","status":"active","totalLength":"99999999999999999999999","completedLength":"0","downloadSpeed":"0"}]]})",
+       "aria2 gave an unexpected"},
+      {"more statuses than asked", 200, R"({"result":[[{}],[{}]]})", "aria2 gave an unexpected"},
+      {"not UTF-8", 200, "{\"result\":\"\xFF\xFE\"}", "aria2 at "},
+      {"error with line breaks and the secret", 400,
+       R"({"error":{"code":1,"message":"bad\r\nthing token:)" + secret + R"("}})",
+       "aria2: bad  thing token:***"},
+      {"error that is no object", 400, R"({"error":"x"})", "aria2: error"},
+      {"HTTP error without JSON", 502, "<html>bad gateway</html>", "aria2 at "},
+      {"empty", 200, "", "aria2 at "},
+  };
+  for (const Case& c : cases) {
+    testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& conn) {
+      conn.Respond(c.status, c.body);
+    });
+    const Aria2Client client({server.Url("/jsonrpc"), secret, {}}, 3);
+    const auto status = client.TellStatus({"0000000000000001"});
+    ASSERT_FALSE(status.ok()) << c.name;
+    EXPECT_EQ(status.error.rfind(c.error, 0), 0u) << c.name << ": " << status.error;
+    EXPECT_EQ(status.error.find(secret), std::string::npos) << c.name;
+    EXPECT_EQ(status.error.find('\n'), std::string::npos) << c.name;
+  }
+}
+
+TEST(Aria2Client, RecordThatIsNotUtf8IsRefusedBeforeSending) {
+  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, R"({"result":"2089b05ecca3d829"})");
+  });
+  const Aria2Client client({server.Url("/jsonrpc"), "", {}});
+  const auto added = client.AddUri({"http://h/a.zip", "", "agent", "s=\xD6\xD0", "a.zip"});
+  EXPECT_FALSE(added.ok());
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,211 @@
+#include "handoff/shell_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/handoff/demo_retrieval.h"
+#include "tests/support/aria2_daemon.h"
+#include "tests/support/child_process.h"
+
+namespace tessaly {
+namespace {
+
+using testing::ChildOptions;
+using testing::RunShell;
+using testing::TemporaryFolder;
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kLongestRun(60);
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> SplitAtZero(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t zero = bytes.find('\0'); zero != std::string::npos;
+       from = zero + 1, zero = bytes.find('\0', from))
+    out.push_back(bytes.substr(from, zero - from));
+  return out;
+}
+
+TEST(ShellQuote, EveryByteComesThroughTheShellUnchanged) {
+  TemporaryFolder folder;
+  std::string bytes;
+  for (int code = 1; code < 256; ++code) bytes += static_cast<char>(code);
+  bytes += "''\\'";
+  const int status = RunShell("printf '%s' " + ShellQuote(bytes) + " > out",
+                              {.directory = folder.Path().string()}, kLongestRun);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(ReadAll(folder.Path() / "out") == bytes);
+}
+
+struct HostileCase {
+  const char* name;
+  HandoffRecord record;
+  // What each value must arrive as: one argument, defused but not reinterpreted.
+  std::string address, fileName, cookieLine, referer, agent;
+};
+
+// Each program is replaced by a stand-in that writes its arguments, each ended
+// by a zero byte, to <name>.argv.
+class HostileCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(folder.Path() / "bin");
+    for (const char* program : {"curl", "wget", "aria2c"}) {
+      const fs::path script = folder.Path() / "bin" / program;
+      std::ofstream(script) << "#!/bin/sh\n"
+                               "out=\"$ARGV_DIR/$(basename \"$0\").argv\"\n"
+                               ": > \"$out\"\n"
+                               "for a in \"$@\"; do printf '%s\\000' \"$a\" >> \"$out\"; done\n";
+      ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    }
+  }
+
+  std::vector<std::string> Run(const std::string& program, const std::string& command) {
+    const std::string dir = folder.Path().string();
+    const int status = RunShell(
+        command,
+        {.environment = {"PATH=" + dir + "/bin:/usr/bin:/bin", "HOME=" + dir, "ARGV_DIR=" + dir},
+         .directory = dir},
+        kLongestRun);
+    EXPECT_EQ(status, 0) << command;
+    return SplitAtZero(ReadAll(folder.Path() / (program + ".argv")));
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(HostileCommandTest, EveryValueStaysOneArgumentAndRunsNothing) {
+  const std::vector<HostileCase> cases = {
+      {"quotes",
+       {"http://h/'a'\"b\"", "http://h/'p'", "'ua'\"x\"", "s='x'\"y\"", "a'b\"c.txt"},
+       "http://h/'a'\"b\"",
+       "a'b\"c.txt",
+       "Cookie: s='x'\"y\"",
+       "http://h/'p'",
+       "'ua'\"x\""},
+      {"command substitution",
+       {"http://h/$(touch PWNED)", "http://h/`touch PWNED`", "`touch PWNED`", "v=$(touch PWNED)",
+        "$(touch PWNED).txt"},
+       "http://h/$(touch%20PWNED)",
+       "$(touch PWNED).txt",
+       "Cookie: v=$(touch PWNED)",
+       "http://h/`touch%20PWNED`",
+       "`touch PWNED`"},
+      {"separators",
+       {"http://h/a;touch${IFS}PWNED&b|c", "http://h/&&touch${IFS}PWNED", "x;touch PWNED",
+        "v=1 && touch PWNED", "x; touch PWNED; y"},
+       "http://h/a;touch${IFS}PWNED&b|c",
+       "x; touch PWNED; y",
+       "Cookie: v=1 && touch PWNED",
+       "http://h/&&touch${IFS}PWNED",
+       "x;touch PWNED"},
+      {"line breaks",
+       {"http://h/a\ntouch PWNED", "http://h/\r\ntouch PWNED", "A\r\ntouch PWNED",
+        "v=1\ntouch PWNED", "a\ntouch PWNED"},
+       "http://h/a%0Atouch%20PWNED",
+       "a touch PWNED",
+       "Cookie: v=1 touch PWNED",
+       "http://h/%0D%0Atouch%20PWNED",
+       "A  touch PWNED"},
+      {"bytes above 0x7F",
+       {"http://h/\xD6\xD0'", "http://h/\xE4\xB8\xAD", "\xFF\xFE'", "v=\xD6\xD0'",
+        "\xE4\xB8\xAD\xFF'\x80.txt"},
+       "http://h/%D6%D0'",
+       "\xE4\xB8\xAD\xFF'\x80.txt",
+       "Cookie: v=\xD6\xD0'",
+       "http://h/%E4%B8%AD",
+       "\xFF\xFE'"},
+      {"globs, variables, options",
+       {"--output=PWNED", "~root", "$HOME", "$HOME", "-o"},
+       "--output=PWNED",
+       "./-o",
+       "Cookie: $HOME",
+       "~root",
+       "$HOME"},
+      {"names that mean something else",
+       {"http://h/*", "http://h/?", "*", "", "-"},
+       "http://h/*",
+       "./-",
+       "",
+       "http://h/?",
+       "*"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& n = c.fileName;
+    std::vector<std::string> curl = {"-fL", "--globoff", "--proto", "=http,https", "-o", n};
+    std::vector<std::string> wget = {"--output-document=" + n};
+    std::vector<std::string> aria2c = {"--follow-torrent=false", "--follow-metalink=false",
+                                       "--out=" + n};
+    if (!c.cookieLine.empty()) {
+      curl.insert(curl.end(), {"-H", c.cookieLine});
+      wget.push_back("--header=" + c.cookieLine);
+      aria2c.push_back("--header=" + c.cookieLine);
+    }
+    curl.insert(curl.end(), {"-H", "Referer: " + c.referer, "-A", c.agent, "--", c.address});
+    wget.insert(wget.end(), {"--referer=" + c.referer, "--user-agent=" + c.agent, "--", c.address});
+    aria2c.insert(aria2c.end(),
+                  {"--referer=" + c.referer, "--user-agent=" + c.agent, "--", c.address});
+
+    EXPECT_EQ(Run("curl", CurlCommand(c.record)), curl);
+    EXPECT_EQ(Run("wget", WgetCommand(c.record)), wget);
+    EXPECT_EQ(Run("aria2c", Aria2cCommand(c.record)), aria2c);
+    EXPECT_FALSE(fs::exists(folder.Path() / "PWNED"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "bin" / "PWNED"));
+  }
+}
+
+// The commands fetch the real file from the demo service, as the user would
+// paste them into a terminal.
+class LiveCommandTest : public testing::DemoRetrieval,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LiveCommandTest, FetchesTheFileUnderItsName) {
+  for (const std::string fileId : {"1001", "1004"}) {
+    SCOPED_TRACE(fileId);
+    ClearCookieStore();
+    Resolve(fileId);
+    const auto record = BuildHandoffRecord(AddressBox::plain, state.Get(Field::plainAddress),
+                                           pageUrl, CookiesFor(fileId));
+    ASSERT_TRUE(record.has_value());
+    ASSERT_EQ(record->fileName, File(fileId).name);
+
+    TemporaryFolder folder;
+    const std::string& program = GetParam();
+    const std::string command = program == "curl"   ? CurlCommand(*record)
+                                : program == "wget" ? WgetCommand(*record)
+                                                    : Aria2cCommand(*record);
+    const std::string dir = folder.Path().string();
+    const int status = RunShell(
+        command + " > log 2>&1",
+        {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir}, kLongestRun);
+    ASSERT_EQ(status, 0) << command << "\n" << ReadAll(folder.Path() / "log");
+    const std::string saved = ReadAll(folder.Path() / File(fileId).name);
+    EXPECT_EQ(saved.size(), File(fileId).size);
+    EXPECT_TRUE(saved == Content(fileId));
+
+    const auto seen = service.DownloadRequests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().status, 200);
+    EXPECT_EQ(seen.back().cookie, "PHPSESSID=" + service.SolvedSession(fileId));
+    EXPECT_EQ(seen.back().referer, pageUrl.str());
+    EXPECT_EQ(seen.back().userAgent, record->userAgent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LiveCommandTest, ::testing::Values("curl", "wget", "aria2c"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tessaly
