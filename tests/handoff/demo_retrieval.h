@@ -4,14 +4,13 @@
 // the address step.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
-#include "handoff/handoff_record.h"
+#include "handoff/handoff_from_store.h"
 #include "tests/support/recording_window.h"
 #include "web/cookie_store.h"
 #include "workflow/control_names.h"
@@ -23,30 +22,25 @@ class DemoRetrieval : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service.Start());
-    setenv("TESSALY_SERVICE_HOST", service.Host().c_str(), 1);
+    settings.serviceHost = Text(service.Host());
     ClearCookieStore();
   }
-  void TearDown() override { unsetenv("TESSALY_SERVICE_HOST"); }
 
   // Resolves one file; `pageUrl` keeps the download page's address, which the
   // address step overwrites in the state.
   void Resolve(const std::string& fileId) {
     window.Type(controls::kPageAddressBox, Text("http://" + service.Host() + "/file/" + fileId));
-    FetchCaptcha(state, window);
+    FetchCaptcha(state, window, settings);
     pageUrl = state.Get(Field::pageUrl);
     window.Type(controls::kCaptchaBox, Text(service.LastCaptchaCode()));
-    FetchAddresses(state, window);
+    FetchAddresses(state, window, settings);
     ASSERT_EQ(state.Get(Field::plainAddress),
               Text(demo::PlainAddress("http://" + service.Host(), File(fileId))));
   }
 
-  // TODO(lead): stands in for the cookie store's listing of the cookies a
-  // browser would send to an address, until that listing is in web/; then ask
-  // the store for the unwrapped address instead.
+  // What the process's cookie store would send to the file's plain address.
   std::vector<CookiePair> CookiesFor(const std::string& fileId) const {
-    const std::string session = service.SolvedSession(fileId);
-    if (session.empty()) return {};
-    return {{"PHPSESSID", Text(session)}};
+    return StoreCookiesFor(Text(demo::PlainAddress("http://" + service.Host(), File(fileId))));
   }
 
   static const demo::DemoFile& File(const std::string& fileId) {
@@ -57,6 +51,7 @@ class DemoRetrieval : public ::testing::Test {
   }
 
   demo::DemoService service;
+  Settings settings;
   RetrievalState state;
   RecordingWindow window;
   Text pageUrl;
