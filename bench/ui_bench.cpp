@@ -31,7 +31,7 @@ demo::DemoService& Service() {
 std::string PageUrl() { return "http://" + Service().Host() + "/file/1001"; }
 
 void CaptchaToPicture(benchmark::State& state) {
-  TessalyWindow program(Settings{Text(Service().Host()), {}, {}}, [] {});
+  TessalyWindow program(Settings{.serviceHost = Text(Service().Host())}, [] {});
   program.Window().show();
   auto* address =
       program.Window().findChild<QLineEdit*>(QString::fromUtf8(controls::kPageAddressBox.data()));

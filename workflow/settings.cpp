@@ -16,6 +16,9 @@ constexpr Setting kSettings[] = {
     {&Settings::serviceHost, "TESSALY_SERVICE_HOST", "127.0.0.1:8765"},
     {&Settings::homePage, "TESSALY_HOME_PAGE", "http://127.0.0.1:8765/tessaly"},
     {&Settings::sponsorPage, "TESSALY_SPONSOR_PAGE", "http://127.0.0.1:8765/sponsor"},
+    {&Settings::aria2Rpc, "TESSALY_ARIA2_RPC", "http://127.0.0.1:6800/jsonrpc"},
+    {&Settings::aria2Secret, "TESSALY_ARIA2_SECRET", ""},
+    {&Settings::downloadDir, "TESSALY_DOWNLOAD_DIR", ""},
 };
 
 }  // namespace

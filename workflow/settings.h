@@ -14,6 +14,12 @@ struct Settings {
   Text homePage;
   // Address opened on exit when the user leaves "支持作者" ticked. TESSALY_SPONSOR_PAGE.
   Text sponsorPage;
+  // The aria2 daemon's JSON-RPC address, to which resolved files are handed. TESSALY_ARIA2_RPC.
+  Text aria2Rpc;
+  // Its RPC secret; empty when it has none. Never shown and never logged. TESSALY_ARIA2_SECRET.
+  Text aria2Secret;
+  // Where aria2 saves files; empty leaves aria2's own folder. TESSALY_DOWNLOAD_DIR.
+  Text downloadDir;
 };
 
 // The compiled defaults, each replaced by its variable when that is set and not empty.
