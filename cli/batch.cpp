@@ -1,0 +1,80 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "cli/result_output.h"
+
+namespace tessaly::cli {
+namespace {
+
+// Results arrive in any order; each is handed on once all before it were.
+class InOrder {
+ public:
+  InOrder(std::size_t count, const ResultSink& sink) : results_(count), sink_(sink) {}
+
+  void Done(std::size_t index, AddressResult result) {
+    std::lock_guard lock(mutex_);
+    results_[index] = std::move(result);
+    while (next_ < results_.size() && results_[next_]) {
+      sink_(*results_[next_]);
+      results_[next_].reset();
+      ++next_;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::optional<AddressResult>> results_;
+  std::size_t next_ = 0;
+  const ResultSink& sink_;
+};
+
+void WriteAll(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return;
+  // A reader that went away is no reason to stop resolving.
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) std::fflush(stream);
+}
+
+}  // namespace
+
+bool RunBatch(const std::vector<std::string>& addresses, const Settings& settings,
+              CaptchaSource& answers, const BatchOptions& options, const ResultSink& sink) {
+  InOrder inOrder(addresses.size(), sink);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> allResolved{true};
+  const auto work = [&] {
+    for (std::size_t index = next++; index < addresses.size(); index = next++) {
+      AddressResult result = ResolveAddress(addresses[index], settings, answers, options.resolve);
+      if (!result.Resolved()) allResolved = false;
+      inOrder.Done(index, std::move(result));
+    }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), addresses.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers; ++i) {
+    // Fewer threads than asked still resolve every address.
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return allResolved;
+}
+
+ResultSink StreamSink(OutputFormat format, std::FILE* out, std::FILE* err) {
+  return [format, out, err](const AddressResult& result) {
+    WriteAll(err, FormatProblems(result));
+    WriteAll(out, FormatResult(result, format));
+  };
+}
+
+}  // namespace tessaly::cli
