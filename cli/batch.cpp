@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -47,9 +48,27 @@ bool RunBatch(const std::vector<std::string>& addresses, const Settings& setting
   InOrder inOrder(addresses.size(), sink);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allResolved{true};
-  const auto work = [&] {
+  // The service hands out its session cookie with the first answer. Jobs that
+  // all started without one would each get a session of their own, and the
+  // shared store would swap them under each other's feet between captcha and
+  // form. So the others start once the first address's captcha step is done.
+  std::mutex sessionMutex;
+  std::condition_variable sessionChanged;
+  bool sessionReady = false;
+  ResolveOptions first = options.resolve;
+  first.afterFirstCaptchaStep = [&] {
+    std::lock_guard lock(sessionMutex);
+    sessionReady = true;
+    sessionChanged.notify_all();
+  };
+  const auto work = [&](bool starts) {
+    if (!starts) {
+      std::unique_lock lock(sessionMutex);
+      sessionChanged.wait(lock, [&] { return sessionReady; });
+    }
     for (std::size_t index = next++; index < addresses.size(); index = next++) {
-      AddressResult result = ResolveAddress(addresses[index], settings, answers, options.resolve);
+      AddressResult result =
+          ResolveAddress(addresses[index], settings, answers, index == 0 ? first : options.resolve);
       if (!result.Resolved()) allResolved = false;
       inOrder.Done(index, std::move(result));
     }
@@ -60,12 +79,12 @@ bool RunBatch(const std::vector<std::string>& addresses, const Settings& setting
   for (std::size_t i = 1; i < workers; ++i) {
     // Fewer threads than asked still resolve every address.
     try {
-      threads.emplace_back(work);
+      threads.emplace_back(work, false);
     } catch (const std::system_error&) {
       break;
     }
   }
-  work();
+  work(true);
   for (std::thread& thread : threads) thread.join();
   return allResolved;
 }

@@ -40,10 +40,26 @@ void Fail(AddressResult& result, AddressStatus status, std::string error) {
   result.error = std::move(error);
 }
 
+// Calls the hook once, however the resolving ends.
+class FirstStepHook {
+ public:
+  explicit FirstStepHook(const std::function<void()>& hook) : hook_(hook) {}
+  ~FirstStepHook() { Call(); }
+  void Call() {
+    if (hook_ && !called_) hook_();
+    called_ = true;
+  }
+
+ private:
+  const std::function<void()>& hook_;
+  bool called_ = false;
+};
+
 }  // namespace
 
 AddressResult ResolveAddress(const std::string& pageAddress, const Settings& settings,
                              CaptchaSource& answers, const ResolveOptions& options) {
+  FirstStepHook firstStepEnded(options.afterFirstCaptchaStep);
   AddressResult result;
   result.pageAddress = pageAddress;
   if (std::string problem = AddressProblem(pageAddress); !problem.empty()) {
@@ -58,6 +74,7 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     window.TakeCaption();
     FetchCaptcha(state, window, settings);
+    firstStepEnded.Call();
     const Text caption = window.TakeCaption().value_or(Text());
     CopyFields(state, result);
     result.downloadPage = state.Get(Field::pageUrl);

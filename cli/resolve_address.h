@@ -3,6 +3,7 @@
 // answer from the terminal or the solver, the address step; after a refused
 // captcha a new one, up to the number of retries.
 
+#include <functional>
 #include <string>
 
 #include "cli/address_result.h"
@@ -14,6 +15,8 @@ namespace tessaly::cli {
 struct ResolveOptions {
   int retries = 2;
   std::string captchaFile;  // each captcha picture also written here, when given
+  // Called once the first captcha step has ended (or the address failed before it).
+  std::function<void()> afterFirstCaptchaStep;
 };
 
 // Longer page addresses are refused before anything is sent.
