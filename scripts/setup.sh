@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth x11-utils
+  fonts-wqy-microhei xvfb xauth x11-utils libchafa-dev libglib2.0-dev tmux nlohmann-json3-dev
 )
 
 missing=()
