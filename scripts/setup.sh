@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth x11-utils
-  aria2 nlohmann-json3-dev curl wget
+  aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
 )
 
 updated=

@@ -1,0 +1,28 @@
+#pragma once
+// Ctrl-C ends the program at once, as closing the window does. The handler
+// does only what is async-signal-safe: it resets the terminal's colours when a
+// picture was drawn, kills running solvers, removes the captcha files and
+// calls _exit(130). What it needs is registered here beforehand.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tessaly::cli {
+
+constexpr int kInterruptedExit = 130;
+
+void InstallInterruptHandler();
+
+// A picture's colours went to this terminal descriptor.
+void NotePictureDrawn(int terminalFd);
+
+// A scratch file or a solver's process group that Ctrl-C must clean up.
+// Register answers a slot for Forget; -1 when all slots are taken (the file is
+// then only removed by its owner).
+int RegisterScratchFile(const std::string& path);
+void ForgetScratchFile(int slot);
+int RegisterSolver(pid_t processGroup);
+void ForgetSolver(int slot);
+
+}  // namespace tessaly::cli

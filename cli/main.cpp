@@ -1,0 +1,96 @@
+// tessaly-cli: the window's two steps from a terminal or a script.
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/address_input.h"
+#include "cli/batch.h"
+#include "cli/interruption.h"
+#include "cli/options.h"
+#include "cli/solver_command.h"
+#include "cli/terminal_prompt.h"
+#include "cli/terminal_text.h"
+#include "workflow/settings.h"
+
+namespace {
+
+using namespace tessaly::cli;
+
+constexpr int kAllResolved = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n", message.c_str());
+  return kUsageError;
+}
+
+// The addresses to resolve, from the command line, --input or standard input.
+bool CollectAddresses(const Options& options, std::vector<std::string>& addresses,
+                      std::string& error) {
+  if (!options.addresses.empty()) {
+    addresses = options.addresses;
+    return true;
+  }
+  if (options.inputFile.empty() || options.inputFile == "-") {
+    if (options.inputFile.empty() && isatty(STDIN_FILENO)) {
+      error = "no page address given";
+      return false;
+    }
+    if (ReadAddressLines(stdin, addresses)) return true;
+    error = std::string("cannot read standard input: ") + std::strerror(errno);
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(options.inputFile.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) {
+    error = "cannot open '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
+    return false;
+  }
+  if (ReadAddressLines(file.get(), addresses)) return true;
+  error = "cannot read '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The terminal's character set decides whether pictures may use block symbols.
+  std::setlocale(LC_CTYPE, "");
+  InstallInterruptHandler();
+
+  const ParsedCommandLine parsed =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return UsageError(parsed.error);
+  const Options& options = *parsed.options;
+  if (options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return kAllResolved;
+  }
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return kAllResolved;
+  }
+
+  std::vector<std::string> addresses;
+  if (std::string error; !CollectAddresses(options, addresses, error)) return UsageError(error);
+
+  const tessaly::Settings settings = tessaly::ReadSettings();
+  std::unique_ptr<CaptchaSource> answers;
+  if (options.captchaCommand.empty())
+    answers = std::make_unique<TerminalPrompt>();
+  else
+    answers = std::make_unique<SolverCommand>(options.captchaCommand,
+                                              std::chrono::seconds(options.captchaTimeoutSeconds));
+
+  const BatchOptions batch{options.jobs, options.format, {options.retries, options.captchaFile}};
+  const bool allResolved =
+      RunBatch(addresses, settings, *answers, batch, StreamSink(options.format, stdout, stderr));
+  return allResolved ? kAllResolved : kSomeFailed;
+}

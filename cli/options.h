@@ -1,0 +1,36 @@
+#pragma once
+// The command line of tessaly-cli: what to resolve and how to answer and show.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::cli {
+
+enum class OutputFormat { text, json };
+
+struct Options {
+  std::vector<std::string> addresses;  // as given on the command line, UTF-8
+  std::string inputFile;               // --input; "-" or empty with no addresses: standard input
+  std::string captchaCommand;          // --captcha-command: a solver run per captcha
+  std::string captchaFile;             // --captcha-file: each captcha also written here
+  int captchaTimeoutSeconds = 30;      // --captcha-timeout: how long a solver may take
+  int retries = 2;                     // --retries: new captchas after a refused one
+  int jobs = 1;                        // --jobs: addresses resolved at once (with a solver)
+  OutputFormat format = OutputFormat::text;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommandLine {
+  std::optional<Options> options;  // none on a usage error
+  std::string error;               // one line, without the program's name
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text and the --version line.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace tessaly::cli

@@ -1,0 +1,160 @@
+#include "cli/resolve_address.h"
+
+#include <fstream>
+
+#include "cli/failure_words.h"
+#include "cli/terminal_text.h"
+#include "cli/terminal_window.h"
+#include "text/text_ops.h"
+#include "workflow/download_page.h"
+#include "workflow/result_page.h"
+#include "workflow/retrieval_steps.h"
+
+namespace tessaly::cli {
+namespace {
+
+// Why the address is not sent at all; empty when it may be.
+std::string AddressProblem(const std::string& address) {
+  if (address.find_first_not_of(" \t") == std::string::npos) return "the page address is empty";
+  if (address.size() > kMaxAddressBytes)
+    return "the page address is longer than " + std::to_string(kMaxAddressBytes) + " bytes";
+  if (address.find('\0') != std::string::npos) return "the page address holds a zero byte";
+  if (!IsValidUtf8(address)) return "the page address is not valid UTF-8";
+  return {};
+}
+
+void CopyFields(const RetrievalState& state, AddressResult& result) {
+  for (std::size_t i = 0; i < result.fields.size(); ++i)
+    result.fields[i] = state.Get(static_cast<Field>(i));
+}
+
+std::string WritePicture(const std::string& path, const Bytes& picture) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(picture.str().data(), static_cast<std::streamsize>(picture.str().size()));
+  file.close();
+  return file ? std::string() : "cannot write the captcha picture to '" + ShownInLine(path) + "'";
+}
+
+void Fail(AddressResult& result, AddressStatus status, std::string error) {
+  result.status = status;
+  result.error = std::move(error);
+}
+
+// Calls the hook once, however the resolving ends.
+class FirstStepHook {
+ public:
+  explicit FirstStepHook(const std::function<void()>& hook) : hook_(hook) {}
+  ~FirstStepHook() { Call(); }
+  void Call() {
+    if (hook_ && !called_) hook_();
+    called_ = true;
+  }
+
+ private:
+  const std::function<void()>& hook_;
+  bool called_ = false;
+};
+
+}  // namespace
+
+AddressResult ResolveAddress(const std::string& pageAddress, const Settings& settings,
+                             CaptchaSource& answers, const ResolveOptions& options) {
+  FirstStepHook firstStepEnded(options.afterFirstCaptchaStep);
+  AddressResult result;
+  result.pageAddress = pageAddress;
+  if (std::string problem = AddressProblem(pageAddress); !problem.empty()) {
+    Fail(result, AddressStatus::badAddress, std::move(problem));
+    return result;
+  }
+
+  RetrievalState state;
+  TerminalWindow window(*Utf8ToGbk(pageAddress));
+  const int attempts = 1 + options.retries;
+  std::string lastFailure;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    window.TakeCaption();
+    FetchCaptcha(state, window, settings);
+    firstStepEnded.Call();
+    const Text caption = window.TakeCaption().value_or(Text());
+    CopyFields(state, result);
+    result.downloadPage = state.Get(Field::pageUrl);
+    result.description = ParseDescription(state.Get(Field::pageText));
+
+    if (state.Get(Field::hashKey).empty()) {
+      if (auto words = ExchangeFailureWords(caption))
+        Fail(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
+      else if (state.Get(Field::pageText).empty())
+        Fail(result, AddressStatus::pageFailed, "the download page did not come: no answer");
+      else
+        Fail(result, AddressStatus::noHashKey,
+             "the page holds no hash key: it is no file's download page, or the file is gone");
+      return result;
+    }
+    const Bytes picture = window.Picture();
+    if (picture.empty()) {
+      const auto words = ExchangeFailureWords(caption);
+      Fail(result, AddressStatus::noCaptcha,
+           "no captcha picture came" + (words ? ": " + *words : std::string()));
+      return result;
+    }
+    if (!options.captchaFile.empty())
+      if (std::string error = WritePicture(options.captchaFile, picture); !error.empty())
+        result.notes.push_back(error);
+
+    const CaptchaAnswer answer = answers.Answer(
+        {pageAddress, GbkToUtf8(result.description), picture, attempt, attempts, lastFailure});
+    std::optional<Text> code;
+    if (!answer.code.empty()) code = Utf8ToGbk(answer.code);
+    if (!code) {
+      lastFailure = answer.code.empty() ? answer.failure : "the answer is not valid UTF-8";
+      Fail(result, AddressStatus::noAnswer, lastFailure);
+      if (answer.giveUp) return result;
+      if (attempt < attempts) result.notes.push_back(lastFailure + "; asking again");
+      continue;
+    }
+
+    window.TypeCaptcha(*code);
+    FetchAddresses(state, window, settings);
+    const std::optional<Text> message = window.TakeCaption();
+    CopyFields(state, result);
+    if (!message && !IsCaptchaRejected(state.Get(Field::plainAddress))) {
+      Fail(result, AddressStatus::resolved, {});
+      return result;
+    }
+    if (message && *message != WrongCaptchaMessage()) {
+      const auto words = ExchangeFailureWords(*message);
+      Fail(result, AddressStatus::confirmFailed,
+           "the confirmation did not come: " + words.value_or(GbkToUtf8(*message)));
+      return result;
+    }
+    lastFailure = "the service refused the captcha";
+    Fail(result, AddressStatus::captchaRefused,
+         lastFailure + (attempts > 1 ? " " + std::to_string(attempts) + " times" : ""));
+    if (attempt < attempts) result.notes.push_back(lastFailure + "; fetching a new one");
+  }
+  return result;
+}
+
+const char* StatusWord(AddressStatus status) {
+  switch (status) {
+    case AddressStatus::resolved:
+      return "resolved";
+    case AddressStatus::badAddress:
+      return "bad-address";
+    case AddressStatus::pageFailed:
+      return "page-failed";
+    case AddressStatus::noHashKey:
+      return "no-hash-key";
+    case AddressStatus::noCaptcha:
+      return "no-captcha";
+    case AddressStatus::noAnswer:
+      return "no-answer";
+    case AddressStatus::captchaRefused:
+      return "captcha-refused";
+    case AddressStatus::confirmFailed:
+      return "confirm-failed";
+  }
+  return "failed";
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,49 @@
+#include "cli/result_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/terminal_text.h"
+
+namespace tessaly::cli {
+namespace {
+
+std::string JsonLine(const AddressResult& result) {
+  nlohmann::ordered_json line;
+  line["page_address"] = result.pageAddress;
+  line["description"] = GbkToUtf8(result.description);
+  const bool resolved = result.Resolved();
+  line["plain"] = resolved ? GbkToUtf8(result.Get(Field::plainAddress)) : "";
+  line["thunder"] = resolved ? GbkToUtf8(result.Get(Field::thunderAddress)) : "";
+  line["flashget"] = resolved ? GbkToUtf8(result.Get(Field::flashgetAddress)) : "";
+  line["status"] = StatusWord(result.status);
+  line["error"] = result.error;
+  // The given address may hold any bytes: what is no UTF-8 becomes U+FFFD.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string TextBlock(const AddressResult& result) {
+  if (!result.Resolved()) return {};
+  std::string block = ShownInLine(result.pageAddress, kShownAll) + "\n";
+  const std::string description = GbkToUtf8(result.description);
+  if (!description.empty()) block += "  description: " + ShownInLine(description, kShownAll) + "\n";
+  block += "  plain:       " + GbkToUtf8(result.Get(Field::plainAddress)) + "\n";
+  block += "  thunder:     " + GbkToUtf8(result.Get(Field::thunderAddress)) + "\n";
+  block += "  flashget:    " + GbkToUtf8(result.Get(Field::flashgetAddress)) + "\n";
+  return block;
+}
+
+}  // namespace
+
+std::string FormatResult(const AddressResult& result, OutputFormat format) {
+  return format == OutputFormat::json ? JsonLine(result) : TextBlock(result);
+}
+
+std::string FormatProblems(const AddressResult& result) {
+  const std::string prefix = "tessaly-cli: " + ShownInLine(result.pageAddress) + ": ";
+  std::string out;
+  for (const std::string& note : result.notes) out += prefix + note + "\n";
+  if (!result.Resolved()) out += prefix + result.error + "\n";
+  return out;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,228 @@
+#include "cli/solver_command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "cli/interruption.h"
+
+extern char** environ;
+
+namespace tessaly::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kMaxLineBytes = 256;
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd = -1) : fd_(fd) {}
+  ~ScopedFd() { Reset(); }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The picture in a file only this user can read, removed when this ends.
+class PictureFile {
+ public:
+  explicit PictureFile(const Bytes& picture) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tessaly-captcha-XXXXXX.jpg";
+    const int fd = mkostemps(pattern.data(), 4, O_CLOEXEC);  // mode 0600
+    if (fd < 0) {
+      error_ = std::string("cannot create the captcha file: ") + std::strerror(errno);
+      return;
+    }
+    path_ = pattern;
+    slot_ = RegisterScratchFile(path_);
+    ScopedFd file(fd);
+    std::string_view left = picture.view();
+    while (!left.empty()) {
+      const ssize_t written = write(fd, left.data(), left.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error_ = std::string("cannot write the captcha file: ") + std::strerror(errno);
+        return;
+      }
+      left.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  ~PictureFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+    ForgetScratchFile(slot_);
+  }
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+  int slot_ = -1;
+};
+
+struct Spawned {
+  pid_t pid = -1;
+  std::string error;
+};
+
+// Runs the command in a process group of its own (so a time-out ends whatever
+// it started too), standard input from /dev/null, standard output into `out`.
+Spawned Spawn(const std::string& command, const std::string& argument, int out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return {-1, "cannot prepare the solver"};
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return {-1, "cannot prepare the solver"};
+  }
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);  // ignored here, but not for the solver
+  sigaddset(&defaults, SIGINT);
+  sigset_t none;
+  sigemptyset(&none);
+  bool ready =
+      posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                POSIX_SPAWN_SETSIGMASK) == 0 &&
+      posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+      posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+      posix_spawnattr_setsigmask(&attributes, &none) == 0;
+  Spawned spawned;
+  if (!ready) {
+    spawned.error = "cannot prepare the solver";
+  } else {
+    std::string program = command;
+    std::string path = argument;
+    char* argv[] = {program.data(), path.data(), nullptr};
+    const int error =
+        posix_spawnp(&spawned.pid, command.c_str(), &actions, &attributes, argv, environ);
+    if (error != 0) {
+      spawned.pid = -1;
+      spawned.error = "cannot run the captcha solver '" + command + "': " + std::strerror(error);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned;
+}
+
+int MillisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Reads the first line until the output ends or the deadline passes; false
+// when the deadline passed first. Output beyond the first line is read and dropped.
+bool ReadFirstLine(int fd, Clock::time_point deadline, std::string& line) {
+  bool lineEnded = false;
+  for (;;) {
+    pollfd poller{fd, POLLIN, 0};
+    const int ready = poll(&poller, 1, MillisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    for (ssize_t i = 0; i < got && !lineEnded; ++i) {
+      if (buffer[i] == '\n')
+        lineEnded = true;
+      else if (line.size() < kMaxLineBytes)
+        line += buffer[i];
+    }
+  }
+}
+
+// The solver's exit status, or -1 when the deadline passed first.
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0 && errno != EINTR) {
+      status = -1;
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+    text.pop_back();
+  const std::size_t start = text.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+}  // namespace
+
+SolverCommand::SolverCommand(std::string command, std::chrono::seconds timeout)
+    : command_(std::move(command)), timeout_(timeout) {}
+
+CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
+  PictureFile picture(question.picture);
+  if (!picture.error().empty()) return {{}, picture.error(), false};
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return {{}, std::string("cannot make a pipe for the solver: ") + std::strerror(errno), false};
+  ScopedFd readEnd(ends[0]);
+  ScopedFd writeEnd(ends[1]);
+  const Spawned solver = Spawn(command_, picture.path(), writeEnd.get());
+  writeEnd.Reset();  // the solver holds the only write end now
+  if (solver.pid < 0) return {{}, solver.error, true};
+  const int slot = RegisterSolver(solver.pid);
+
+  const Clock::time_point deadline = Clock::now() + timeout_;
+  std::string line;
+  int status = 0;
+  const bool inTime =
+      ReadFirstLine(readEnd.get(), deadline, line) && WaitUntil(solver.pid, deadline, status);
+  if (!inTime) {
+    kill(-solver.pid, SIGKILL);
+    while (waitpid(solver.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ForgetSolver(slot);
+
+  if (!inTime)
+    return {{},
+            "the captcha solver gave no answer within " + std::to_string(timeout_.count()) +
+                " s and was stopped",
+            false};
+  if (status == -1) return {{}, "the captcha solver could not be waited for", false};
+  if (WIFSIGNALED(status))
+    return {
+        {}, "the captcha solver was ended by signal " + std::to_string(WTERMSIG(status)), false};
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return {{},
+            "the captcha solver failed with exit status " + std::to_string(WEXITSTATUS(status)),
+            false};
+  const std::string code = Trimmed(line);
+  if (code.empty()) return {{}, "the captcha solver printed no answer", false};
+  return {code, {}, false};
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,26 @@
+#pragma once
+// Hands each captcha to a solver program: the picture goes into a private
+// temporary file (0600, removed afterwards), the program runs with that
+// file's path as its one argument and no shell, and the first line it prints
+// is the code. A solver that prints nothing, ends with a status other than 0
+// or outlives its time-out (it is then killed) fails that attempt.
+
+#include <chrono>
+#include <string>
+
+#include "cli/captcha_answer.h"
+
+namespace tessaly::cli {
+
+class SolverCommand : public CaptchaSource {
+ public:
+  SolverCommand(std::string command, std::chrono::seconds timeout);
+
+  CaptchaAnswer Answer(const CaptchaQuestion& question) override;
+
+ private:
+  std::string command_;
+  std::chrono::seconds timeout_;
+};
+
+}  // namespace tessaly::cli

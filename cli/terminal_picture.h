@@ -1,0 +1,25 @@
+#pragma once
+// Drawing the captcha in a terminal with libchafa: sixel, kitty or iTerm
+// images where the terminal says it shows them, coloured symbols otherwise.
+
+#include <string>
+
+#include "text/types.h"
+
+namespace tessaly::cli {
+
+enum class PictureKind { symbols, sixels, kitty, iterm };
+
+struct TerminalPicture {
+  std::string output;  // escape sequences and symbols, ending with the colours reset
+  PictureKind kind = PictureKind::symbols;
+};
+
+// The JPEG captcha as terminal output at most `columns` wide; empty output
+// for bytes that are no picture. The terminal is told from the environment
+// (TERM and the variables terminals set).
+TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns);
+
+const char* PictureKindName(PictureKind kind);
+
+}  // namespace tessaly::cli

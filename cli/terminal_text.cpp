@@ -1,0 +1,38 @@
+#include "cli/terminal_text.h"
+
+#include <unicode/unistr.h>
+
+#include "text/code_pages.h"
+
+namespace tessaly::cli {
+
+std::string GbkToUtf8(const Text& gbk) {
+  const std::u16string units = GbkToUnicode(gbk);
+  std::string utf8;
+  // Lone surrogates become U+FFFD here.
+  icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size())).toUTF8String(utf8);
+  return utf8;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  // ICU replaces every ill-formed sequence, so a changed round trip shows one.
+  std::string back;
+  icu::UnicodeString::fromUTF8(bytes).toUTF8String(back);
+  return back == bytes;
+}
+
+std::optional<Text> Utf8ToGbk(std::string_view utf8) {
+  if (!IsValidUtf8(utf8)) return std::nullopt;
+  return Utf8TextToGbk(Text(utf8));
+}
+
+std::string ShownInLine(std::string_view input, std::size_t maxBytes) {
+  std::string valid;
+  icu::UnicodeString::fromUTF8(input.substr(0, maxBytes)).toUTF8String(valid);
+  // A character cut at the end shows as U+FFFD; harmless in a message.
+  for (char& c : valid)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return input.size() > maxBytes ? valid + "..." : valid;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,22 @@
+#pragma once
+// Between the terminal's UTF-8 and the GBK Text the steps work in.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/types.h"
+
+namespace tessaly::cli {
+
+// GBK Text as UTF-8; bytes that are no GBK become U+FFFD, as ICU converts them.
+std::string GbkToUtf8(const Text& gbk);
+bool IsValidUtf8(std::string_view bytes);
+// UTF-8 as GBK Text, characters GBK lacks as "?"; none when the bytes are no UTF-8.
+std::optional<Text> Utf8ToGbk(std::string_view utf8);
+// A piece of outside input made safe to show in one line: invalid UTF-8 and
+// control bytes replaced, long input shortened.
+std::string ShownInLine(std::string_view input, std::size_t maxBytes = 200);
+inline constexpr std::size_t kShownAll = std::string_view::npos;
+
+}  // namespace tessaly::cli

@@ -1,0 +1,38 @@
+#pragma once
+// Runs tessaly-cli as a subprocess, as a script would: arguments, standard
+// input from a file, both output streams collected, a bounded wait.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessaly::cli::testing {
+
+struct CliRun {
+  int exitCode = -1;  // -1 when it had to be killed
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+// `input` is fed as standard input; `environment` adds to (or replaces in) this
+// process's environment. Killed after `limitSeconds`.
+CliRun RunCli(const std::vector<std::string>& arguments, const std::string& input = {},
+              const std::map<std::string, std::string>& environment = {}, int limitSeconds = 60);
+
+// A scratch directory, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& content, bool executable = false);
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tessaly::cli::testing

@@ -1,0 +1,138 @@
+// tessaly-cli run by a script: a solver program answers the captchas, several
+// addresses at once, JSON lines out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/recording_front.h"
+
+namespace tessaly::cli::testing {
+namespace {
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(nlohmann::json::parse(line));  // throws, and fails the test, on a bad line
+  return lines;
+}
+
+class SolverBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(front.Start());
+    solver = scratch.Write("solver.sh", SolverScript(codes.path()), true);
+  }
+
+  std::string Page(const std::string& id) const { return "http://" + front.Host() + "/file/" + id; }
+  std::map<std::string, std::string> Environment() const {
+    return {{"TESSALY_SERVICE_HOST", front.Host()}};
+  }
+  // What the window shows for the file: the demo's own addresses.
+  void ExpectAddressesOf(const nlohmann::json& line, const std::string& id) const {
+    const demo::DemoFile& file = *demo::FindDemoFile(id);
+    const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
+    EXPECT_EQ(line["page_address"], Page(id));
+    EXPECT_EQ(line["status"], "resolved");
+    EXPECT_EQ(line["error"], "");
+    EXPECT_EQ(line["description"], file.description);
+    EXPECT_EQ(line["plain"], plain);
+    EXPECT_EQ(line["thunder"], demo::ThunderAddress(plain));
+    EXPECT_EQ(line["flashget"], demo::FlashgetAddress(plain, file));
+  }
+
+  demo::DemoService service;
+  ScratchDir codes;
+  ScratchDir scratch;
+  RecordingFront front{service, codes.path()};
+  std::string solver;
+};
+
+TEST_F(SolverBatchTest, ParallelBatchKeepsInputOrderAndGoesOnPastAnUnreachablePage) {
+  const CliRun run =
+      RunCli({"--json", "--jobs", "3", "--retries", "0", "--captcha-command", solver, Page("1003"),
+              "http://127.0.0.1:1/file/1001", Page("1001"), Page("1002")},
+             {}, Environment());
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  ExpectAddressesOf(lines[0], "1003");
+  EXPECT_EQ(lines[1]["page_address"], "http://127.0.0.1:1/file/1001");
+  EXPECT_EQ(lines[1]["status"], "page-failed");
+  EXPECT_EQ(lines[1]["plain"], "");
+  ExpectAddressesOf(lines[2], "1001");
+  ExpectAddressesOf(lines[3], "1002");
+  EXPECT_NE(run.err.find("http://127.0.0.1:1/file/1001: the download page did not come"),
+            std::string::npos)
+      << run.err;
+  // The captcha step fetches a captcha even when the page did not come, as in
+  // the window; only the three of the reachable pages go to the solver.
+  EXPECT_EQ(front.CaptchasServed(), 4);
+
+  // Each picture was a private file, removed once answered.
+  std::istringstream seen(codes.Read("seen"));
+  int pictures = 0;
+  for (std::string path, mode; seen >> path >> mode; ++pictures) {
+    EXPECT_EQ(mode, "600") << path;
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_EQ(pictures, 3);
+}
+
+TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
+  // First answer wrong, then the solver's right one.
+  const std::string wrongOnce = scratch.Write(
+      "wrong_once.sh",
+      "#!/bin/sh\nif [ ! -e '" + scratch.path() + "/answered' ]; then : > '" + scratch.path() +
+          "/answered'; echo WRONG; exit 0; fi\nexec '" + solver + "' \"$1\"\n",
+      true);
+  const std::string pictureCopy = scratch.path() + "/captcha.jpg";
+  const CliRun retried = RunCli({"--captcha-command", wrongOnce, "--retries", "1", "--captcha-file",
+                                 pictureCopy, Page("1002")},
+                                {}, Environment());
+  EXPECT_EQ(retried.exitCode, 0) << retried.err;
+  EXPECT_NE(retried.err.find("refused the captcha; fetching a new one"), std::string::npos)
+      << retried.err;
+  EXPECT_EQ(front.CaptchasServed(), 2);
+  // Readable text: the address, the description and the three addresses.
+  const demo::DemoFile& file = *demo::FindDemoFile("1002");
+  const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
+  EXPECT_EQ(retried.out, Page("1002") + "\n  description: " + file.description +
+                             "\n  plain:       " + plain +
+                             "\n  thunder:     " + demo::ThunderAddress(plain) +
+                             "\n  flashget:    " + demo::FlashgetAddress(plain, file) + "\n");
+  // The last captcha's picture, as the solver saw it.
+  EXPECT_EQ(scratch.Read("captcha.jpg"), codes.Read("2.jpg"));
+
+  std::filesystem::remove(scratch.path() + "/answered");
+  const CliRun refused =
+      RunCli({"--json", "--captcha-command", wrongOnce, "--retries", "0", Page("1002")}, {},
+             Environment());
+  EXPECT_EQ(refused.exitCode, 1);
+  const auto lines = JsonLines(refused.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["status"], "captcha-refused");
+  EXPECT_EQ(lines[0]["description"], file.description);  // the page itself was read
+}
+
+TEST_F(SolverBatchTest, AddressesFromStandardInputSkipBlankAndCommentLines) {
+  const CliRun run = RunCli({"--json", "--captcha-command", solver},
+                            "# my downloads\n\n   \n" + Page("1001") + "\r\n  " + Page("1003") +
+                                "  \n#" + Page("1002") + "\n",
+                            Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  ExpectAddressesOf(lines[0], "1001");
+  ExpectAddressesOf(lines[1], "1003");
+}
+
+}  // namespace
+}  // namespace tessaly::cli::testing

@@ -1,0 +1,116 @@
+// tessaly-cli in a real terminal: tmux runs it, the test reads the screen and
+// types the captcha as a person would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+
+namespace tessaly::cli::testing {
+namespace {
+
+// Runs a command and answers its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A tmux server of its own (its own socket), killed at the end.
+class Tmux {
+ public:
+  Tmux() : socket_("tessaly-cli-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Output(Base() + " kill-server 2>/dev/null"); }
+
+  bool Start(const std::string& command) {
+    return std::system(
+               (Base() + " -f /dev/null new-session -d -x 200 -y 50 " + Quoted(command)).c_str()) ==
+           0;
+  }
+  // The screen with wrapped lines joined.
+  std::string Screen() const { return Output(Base() + " capture-pane -p -J"); }
+  void Type(const std::string& keys) const { std::system((Base() + " send-keys " + keys).c_str()); }
+  // Waits (at most 20 s) until the screen holds `text`.
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  std::string Base() const { return "tmux -u -L " + socket_; }
+  std::string socket_;
+};
+
+class TerminalSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+    ASSERT_TRUE(service.Start());
+  }
+  std::string Command(const std::string& id) const {
+    return "env LANG=C.UTF-8 TERM=xterm-256color TESSALY_SERVICE_HOST=" + service.Host() + " " +
+           TESSALY_CLI_PATH + " http://" + service.Host() + "/file/" + id +
+           "; echo \"exit=$?\"; sleep 60";
+  }
+
+  demo::DemoService service;
+  Tmux tmux;
+};
+
+TEST_F(TerminalSessionTest, PictureDrawnCodeTypedAddressesPrinted) {
+  ASSERT_TRUE(tmux.Start(Command("1001")));
+  ASSERT_TRUE(tmux.WaitFor("Captcha (try 1 of 3")) << tmux.Screen();
+  const std::string asked = tmux.Screen();
+  const demo::DemoFile& file = *demo::FindDemoFile("1001");
+  EXPECT_NE(asked.find(file.description), std::string::npos) << asked;
+  // The picture as block symbols: rows of them between the description and the prompt.
+  const std::size_t pictureStart = asked.find(file.description) + file.description.size();
+  const std::string picture = asked.substr(pictureStart, asked.find("Captcha (") - pictureStart);
+  EXPECT_NE(picture.find("\xE2\x96"), std::string::npos) << "no block symbols: " << picture;
+  EXPECT_GE(std::count(picture.begin(), picture.end(), '\n'), 5) << picture;
+
+  tmux.Type(service.LastCaptchaCode() + " Enter");
+  ASSERT_TRUE(tmux.WaitFor("exit=")) << tmux.Screen();
+  const std::string done = tmux.Screen();
+  const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
+  EXPECT_NE(done.find("exit=0"), std::string::npos) << done;
+  EXPECT_NE(done.find("  description: " + file.description), std::string::npos) << done;
+  EXPECT_NE(done.find("  plain:       " + plain), std::string::npos) << done;
+  EXPECT_NE(done.find("  thunder:     " + demo::ThunderAddress(plain)), std::string::npos) << done;
+  EXPECT_NE(done.find("  flashget:    " + demo::FlashgetAddress(plain, file)), std::string::npos)
+      << done;
+}
+
+TEST_F(TerminalSessionTest, WrongCodeAsksAgainAndCtrlCEndsAtOnce) {
+  ASSERT_TRUE(tmux.Start(Command("1002")));
+  ASSERT_TRUE(tmux.WaitFor("Captcha (try 1 of 3")) << tmux.Screen();
+  tmux.Type("WRONG Enter");
+  ASSERT_TRUE(tmux.WaitFor("Captcha (try 2 of 3")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("the service refused the captcha."), std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  tmux.Type("C-c");
+  ASSERT_TRUE(tmux.WaitFor("exit=130")) << tmux.Screen();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace tessaly::cli::testing
