@@ -8,11 +8,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "text/code_pages.h"
 #include "workflow/control_names.h"
@@ -137,7 +140,14 @@ void MainWindow::BuildControls() {
   PlaceLabel(addresses, kThunderCaption, {13, 55, 77, 24}, "迅雷下载地址");
   QLineEdit* plain = PlaceEdit(addresses, kPlainBox, {98, 20, 437, 24});
   PlaceLabel(addresses, kPlainCaption, {13, 20, 77, 24}, "普通下载地址");
-  for (QLineEdit* box : {flashget, thunder, plain}) box->installEventFilter(this);
+  for (QLineEdit* box : {flashget, thunder, plain}) {
+    box->installEventFilter(this);
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QLineEdit::customContextMenuRequested, this, [this, box](const QPoint& at) {
+      const std::unique_ptr<QMenu> menu(AddressMenu(box->objectName().toStdString()));
+      if (menu) menu->exec(box->mapToGlobal(at));
+    });
+  }
 
   // A screen reader names each control by its caption, or by the label
   // beside it where it has none, so the boxes can be told apart. Nothing
@@ -171,6 +181,27 @@ void MainWindow::NameAfterLabel(QWidget* control, std::string_view labelName) {
   if (name.endsWith(QLatin1Char(':'))) name.chop(1);
   control->setAccessibleName(name);
   label->setBuddy(control);
+}
+
+QMenu* MainWindow::AddressMenu(std::string_view box) {
+  auto* edit = Control<QLineEdit>(box);
+  if (edit == nullptr) return nullptr;
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  const bool enabled = handoff_ != nullptr && handoff_->CanHandOff(box);
+  const std::string name(box);
+  const auto add = [&](const char* caption, std::function<void()> act) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this, [this, act = std::move(act)] {
+      if (handoff_ != nullptr) act();
+    });
+  };
+  add("复制 curl 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::curl); });
+  add("复制 wget 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::wget); });
+  add("复制 aria2c 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::aria2c); });
+  add("发送到 aria2", [this, name] { handoff_->OnSendToAria2(name); });
+  return menu;
 }
 
 template <typename Widget>

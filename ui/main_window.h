@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "text/types.h"
+#include "ui/handoff_events.h"
 #include "ui/window_events.h"
+
+class QMenu;
 
 namespace tessaly {
 
@@ -22,6 +25,12 @@ class MainWindow : public QWidget {
 
   // Where the window reports its events; until set, they go nowhere.
   void SetEvents(WindowEvents* events) { events_ = events; }
+  // Where the address boxes' hand-off entries go; until set, they are disabled.
+  void SetHandoffEvents(HandoffEvents* events) { handoff_ = events; }
+
+  // The menu a right click on an address box opens: the box's usual edit
+  // entries, then the hand-off entries. The caller owns it.
+  QMenu* AddressMenu(std::string_view box);
 
   // Shows the window with an outer size of 570 x 356, centred on its screen.
   void ShowCentred();
@@ -52,6 +61,7 @@ class MainWindow : public QWidget {
   void Report(void (WindowEvents::*event)());
 
   WindowEvents* events_ = nullptr;
+  HandoffEvents* handoff_ = nullptr;
   bool created_ = false;
   bool busy_ = false;
 };

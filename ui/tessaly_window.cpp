@@ -6,6 +6,9 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
     : state_(std::make_shared<RetrievalState>()),
       window_(std::make_unique<MainWindow>()),
       controls_(std::make_shared<QtWindowControls>(window_.get())) {
+  handoff_ = std::make_unique<HandoffActions>(state_, controls_, settings, [this] {
+    return actions_->DownloadPage();
+  });
   actions_ = std::make_unique<WindowActions>(
       state_, controls_, std::move(settings),
       WindowHooks{[controls = controls_] { controls->Close(); }, std::move(endProgram),
@@ -13,11 +16,13 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
                     controls->ShowBusy(std::move(busy));
                   }});
   window_->SetEvents(actions_.get());
+  window_->SetHandoffEvents(handoff_.get());
 }
 
 TessalyWindow::~TessalyWindow() {
   controls_->Close();
   window_->SetEvents(nullptr);
+  window_->SetHandoffEvents(nullptr);
 }
 
 }  // namespace tessaly

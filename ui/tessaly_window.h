@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/handoff_actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_controls.h"
 #include "ui/window_actions.h"
@@ -25,12 +26,14 @@ class TessalyWindow {
 
   MainWindow& Window() { return *window_; }
   RetrievalState& State() { return *state_; }
+  HandoffActions& Handoff() { return *handoff_; }
 
  private:
   std::shared_ptr<RetrievalState> state_;
   std::unique_ptr<MainWindow> window_;
   std::shared_ptr<QtWindowControls> controls_;
   std::unique_ptr<WindowActions> actions_;
+  std::unique_ptr<HandoffActions> handoff_;
 };
 
 }  // namespace tessaly

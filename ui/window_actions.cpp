@@ -37,7 +37,7 @@ WindowActions::WindowActions(std::shared_ptr<RetrievalState> state,
       settings_(std::make_shared<const Settings>(std::move(settings))),
       hooks_(std::move(hooks)) {}
 
-ThreadHandle WindowActions::StartStep(Step step) {
+ThreadHandle WindowActions::StartStep(Step step, std::function<void(RetrievalState&)> ended) {
   // The busy cursor shows from the click until the last running step ends.
   const auto running = runningSteps_;
   const auto refresh = hooks_.refreshBusy;
@@ -47,8 +47,10 @@ ThreadHandle WindowActions::StartStep(Step step) {
   // The thread shares the state, the window access and the settings; a null
   // handle (the thread could not start) is stored all the same.
   ThreadHandle thread = StartThread(
-      [state = state_, window = window_, settings = settings_, step, running, refresh, busy] {
+      [state = state_, window = window_, settings = settings_, step, ended, running, refresh,
+       busy] {
         step(*state, *window, *settings);
+        if (ended && !CurrentThreadStopRequested()) ended(*state);
         --*running;
         if (refresh) refresh(busy);
       });
@@ -58,6 +60,11 @@ ThreadHandle WindowActions::StartStep(Step step) {
   }
   state_->workerThread = thread;
   return thread;
+}
+
+Text WindowActions::DownloadPage() const {
+  std::lock_guard lock(downloadPage_->mutex);
+  return downloadPage_->text;
 }
 
 void WindowActions::OnCreated() { SetRandomSeed(); }
@@ -70,7 +77,10 @@ void WindowActions::OnGetCaptcha() {
   // The service accepts only the captcha it issued last, so the step before
   // this one must neither send another request nor show its picture.
   StopThread(captchaStep_);
-  captchaStep_ = StartStep(&FetchCaptcha);
+  captchaStep_ = StartStep(&FetchCaptcha, [page = downloadPage_](RetrievalState& state) {
+    std::lock_guard lock(page->mutex);
+    page->text = state.Get(Field::pageUrl);
+  });
   window_->SetButtonDisabled(controls::kGetAddressButton, false);
   window_->SetButtonDisabled(controls::kGetCaptchaButton, true);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "ui/window_events.h"
 #include "web/thread.h"
@@ -37,9 +38,20 @@ class WindowActions : public WindowEvents {
   void OnOpenHomePage() override;
   void OnClosing() override;
 
+  // The download page the last whole captcha step fetched ("http://" added
+  // where it was typed without), which the address step overwrites in the
+  // state: the Referer a hand-off sends.
+  Text DownloadPage() const;
+
  private:
   using Step = void (*)(RetrievalState&, WindowControls&, const Settings&);
-  ThreadHandle StartStep(Step step);
+  // `ended` runs on the step's thread after a step that was not stopped.
+  ThreadHandle StartStep(Step step, std::function<void(RetrievalState&)> ended = {});
+
+  struct SharedText {
+    mutable std::mutex mutex;
+    Text text;
+  };
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;
@@ -49,6 +61,7 @@ class WindowActions : public WindowEvents {
   ThreadHandle captchaStep_;
   // Steps started and not yet ended, shared with the step threads.
   std::shared_ptr<std::atomic<int>> runningSteps_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<SharedText> downloadPage_ = std::make_shared<SharedText>();
 };
 
 }  // namespace tessaly

@@ -1,0 +1,42 @@
+#pragma once
+// The address boxes' hand-off entries: a ready-made curl, wget or aria2c
+// command on the clipboard, or the file sent to aria2 and followed in the
+// downloads window. Runs on the window's thread; RPC calls run off it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "handoff/handoff_record.h"
+#include "ui/downloads_window.h"
+#include "ui/handoff_events.h"
+#include "workflow/retrieval_state.h"
+#include "workflow/settings.h"
+#include "workflow/window_controls.h"
+
+namespace tessaly {
+
+class HandoffActions : public HandoffEvents {
+ public:
+  // downloadPage answers the page the last captcha step fetched: the Referer.
+  HandoffActions(std::shared_ptr<RetrievalState> state, std::shared_ptr<WindowControls> window,
+                 const Settings& settings, std::function<Text()> downloadPage);
+
+  bool CanHandOff(std::string_view box) override;
+  void OnCopyCommand(std::string_view box, ShellProgram program) override;
+  void OnSendToAria2(std::string_view box) override;
+
+  // Null until the first file is sent.
+  DownloadsWindow* Downloads() const { return downloads_.get(); }
+
+ private:
+  std::optional<HandoffRecord> RecordFor(std::string_view box);
+
+  std::shared_ptr<RetrievalState> state_;
+  std::shared_ptr<WindowControls> window_;
+  Aria2Endpoint endpoint_;
+  std::function<Text()> downloadPage_;
+  std::unique_ptr<DownloadsWindow> downloads_;
+};
+
+}  // namespace tessaly
