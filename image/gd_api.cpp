@@ -1,5 +1,6 @@
 #include "image/gd_api.h"
 
+#include <atomic>
 #include <cstdarg>
 
 #include "text/lazy_library.h"
@@ -15,7 +16,15 @@ using SetTiffHandler = TiffHandler (*)(TiffHandler);
 
 }  // namespace
 
+namespace {
+std::atomic<bool> hidden{false};
+}  // namespace
+
+void HideGdForTesting() { hidden = true; }
+void RestoreGd() { hidden = false; }
+
 const GdApi* Gd() {
+  if (hidden) return nullptr;
   // Never destroyed: a step may still decode while the process ends.
   static const GdApi* api = []() -> const GdApi* {
     static auto* library = new LazyLibrary({"libgd.so.3"});

@@ -25,4 +25,9 @@ struct GdApi {
 // Null when libgd cannot be loaded (then no image decodes).
 const GdApi* Gd();
 
+// For tests: from now on Gd() answers null, as if libgd could not be loaded,
+// until RestoreGd. Only while no image is decoded.
+void HideGdForTesting();
+void RestoreGd();
+
 }  // namespace tessaly

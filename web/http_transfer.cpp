@@ -11,7 +11,7 @@
 #include "web/curl_api.h"
 #include "web/curl_global.h"
 #include "web/curl_handles.h"
-#include "web/percent_encoding.h"
+#include "web/address_encoding.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -268,13 +268,11 @@ std::vector<std::string> JarLines(const EasyHandle& easy) {
 }  // namespace
 
 std::string TransferUrl(const HttpTransfer& transfer) {
-  // Blanks, control bytes and bytes 0x7F-0xFF cannot stand raw in a request
-  // line. A host taken from a typed address may hold them too; libcurl then
-  // refuses it rather than send it.
-  const auto unsafe = [](unsigned char code) { return code <= 0x20 || code >= 0x7F; };
+  // A host taken from a typed address may hold bytes that cannot stand raw
+  // too; libcurl then refuses it rather than send it.
   return std::string(transfer.secure ? "https://" : "http://") +
-         PercentEncode(transfer.host.view(), unsafe) + ":" + std::to_string(transfer.port) +
-         PercentEncode(transfer.path.view(), unsafe);
+         EncodeForRequestLine(transfer.host.view()) + ":" + std::to_string(transfer.port) +
+         EncodeForRequestLine(transfer.path.view());
 }
 
 HttpResponse PerformTransfer(const HttpTransfer& transfer) {

@@ -11,7 +11,9 @@
 #include "tests/support/recording_window.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "image/gd_api.h"
 #include "web/cookie_store.h"
+#include "web/curl_api.h"
 #include "workflow/control_names.h"
 #include "workflow/retrieval_steps.h"
 
@@ -119,6 +121,47 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"cutOff", CutBody, Picture, "服务器的回应中途断开，没有收全",
                                false}),
     [](const auto& info) { return info.param.name; });
+
+// A library that cannot be loaded is said in one line, and nothing crashes.
+class MissingLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearCookieStore(); }
+  void TearDown() override {
+    RestoreCurl();
+    RestoreGd();
+  }
+  testing::LoopbackServer server{[](const RecordedRequest& request, Connection& connection) {
+    if (request.target.rfind("/randcodeV2.php", 0) == 0) {
+      Picture(request, connection);
+    } else {
+      Page(request, connection);
+    }
+  }};
+  Settings settings{.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))};
+  RetrievalState state;
+  RecordingWindow window;
+};
+
+TEST_F(MissingLibraryTest, NoHttpLibrary) {
+  ReplaceCurlForTesting(nullptr);
+  window.Type(controls::kPageAddressBox, Text(server.Url("/file/1")));
+  FetchCaptcha(state, window, settings);
+  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+  EXPECT_TRUE(window.Last(controls::kCaptchaPicture).empty());
+  FetchAddresses(state, window, settings);
+  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(MissingLibraryTest, NoImageLibrary) {
+  HideGdForTesting();
+  window.Type(controls::kPageAddressBox, Text(server.Url("/file/1")));
+  FetchCaptcha(state, window, settings);
+  EXPECT_EQ(window.Last(controls::kInfoLabel),
+            ConcatText(GbkLiteral(kDescription), "\r\n",
+                       GbkLiteral("无法加载 libgd (libgd.so.3)，不能显示验证码")));
+  EXPECT_TRUE(window.Last(controls::kCaptchaPicture).empty());
+}
 
 }  // namespace
 }  // namespace tessaly
