@@ -167,7 +167,9 @@ class DownloadsRefusalTest : public DownloadsTest,
 
 TEST_P(DownloadsRefusalTest, SaysWhyInOneLineAndNeverShowsTheSecret) {
   const RefusalCase& c = GetParam();
-  if (c.daemonRuns) ASSERT_TRUE(daemon.Start());
+  if (c.daemonRuns) {
+    ASSERT_TRUE(daemon.Start());
+  }
   const std::string rpc =
       c.daemonRuns ? daemon.RpcUrl()
                    : "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/jsonrpc";
