@@ -88,6 +88,20 @@ TEST_F(SolverBatchTest, ParallelBatchKeepsInputOrderAndGoesOnPastAnUnreachablePa
   EXPECT_EQ(pictures, 3);
 }
 
+// The service accepts only the last captcha drawn for a file in a session, so
+// parallel jobs for one file must not overlap.
+TEST_F(SolverBatchTest, SamePageTwiceInAParallelBatchResolvesBoth) {
+  const CliRun run = RunCli({"--json", "--jobs", "4", "--retries", "0", "--captcha-command", solver,
+                             Page("1002"), Page("1002"), Page("1003"), Page("1002")},
+                            {}, Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  for (const std::size_t i : {0u, 1u, 3u}) ExpectAddressesOf(lines[i], "1002");
+  ExpectAddressesOf(lines[2], "1003");
+  EXPECT_EQ(recorder.CaptchasServed(), 4);
+}
+
 TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
   // First answer wrong, then the solver's right one.
   const std::string wrongOnce = scratch.Write(
