@@ -21,6 +21,7 @@ enum class AddressStatus {
   noAnswer,        // nobody (terminal or solver) answered the captcha
   captchaRefused,  // the service refused every answer
   confirmFailed,   // the confirmation's exchange failed
+  handoffFailed,   // resolved, but the file could not be handed on (--print, --aria2)
 };
 
 struct AddressResult {
@@ -32,9 +33,17 @@ struct AddressResult {
   AddressStatus status = AddressStatus::badAddress;
   std::string error;               // plain words; empty when resolved
   std::vector<std::string> notes;  // what happened on the way, for standard error
+  // The hand-off of the plain address, when one was asked for.
+  std::string command;   // --print: the shell command, UTF-8
+  std::string gid;       // --aria2: the daemon's download id
+  std::string fileName;  // the name the file is saved under
 
   const Text& Get(Field field) const { return fields[static_cast<std::size_t>(field)]; }
-  bool Resolved() const { return status == AddressStatus::resolved; }
+  // The addresses came (even when handing the file on failed afterwards).
+  bool Resolved() const {
+    return status == AddressStatus::resolved || status == AddressStatus::handoffFailed;
+  }
+  bool Succeeded() const { return status == AddressStatus::resolved; }
 };
 
 // The status as a word for scripts: "resolved", "bad-address", ...

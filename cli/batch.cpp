@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
-#include "cli/result_output.h"
+#include "workflow/download_page.h"
+
 
 namespace tessaly::cli {
 namespace {
@@ -35,6 +37,26 @@ class InOrder {
   const ResultSink& sink_;
 };
 
+// The service keeps one captcha per session and file, and accepts only the
+// last one drawn for a file: two jobs for the same file id (the same page
+// twice, or a page that did not come, whose captcha is still fetched) would
+// refuse each other's answers. Such jobs take turns; the others run freely.
+class FileTurns {
+ public:
+  std::unique_lock<std::mutex> Take(const std::string& pageAddress) {
+    std::mutex* turn = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      turn = &turns_[ParseFileId(Text(pageAddress)).str()];
+    }
+    return std::unique_lock(*turn);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::mutex> turns_;  // nodes stay put while others are added
+};
+
 void WriteAll(std::FILE* stream, const std::string& text) {
   if (text.empty()) return;
   // A reader that went away is no reason to stop resolving.
@@ -46,6 +68,7 @@ void WriteAll(std::FILE* stream, const std::string& text) {
 bool RunBatch(const std::vector<std::string>& addresses, const Settings& settings,
               CaptchaSource& answers, const BatchOptions& options, const ResultSink& sink) {
   InOrder inOrder(addresses.size(), sink);
+  FileTurns fileTurns;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allResolved{true};
   // The service hands out its session cookie with the first answer. Jobs that
@@ -67,9 +90,11 @@ bool RunBatch(const std::vector<std::string>& addresses, const Settings& setting
       sessionChanged.wait(lock, [&] { return sessionReady; });
     }
     for (std::size_t index = next++; index < addresses.size(); index = next++) {
+      const auto turn = fileTurns.Take(addresses[index]);
       AddressResult result =
           ResolveAddress(addresses[index], settings, answers, index == 0 ? first : options.resolve);
-      if (!result.Resolved()) allResolved = false;
+      HandOff(result, options.handOff);
+      if (!result.Succeeded()) allResolved = false;
       inOrder.Done(index, std::move(result));
     }
   };
@@ -89,10 +114,10 @@ bool RunBatch(const std::vector<std::string>& addresses, const Settings& setting
   return allResolved;
 }
 
-ResultSink StreamSink(OutputFormat format, std::FILE* out, std::FILE* err) {
-  return [format, out, err](const AddressResult& result) {
+ResultSink StreamSink(const OutputStyle& style, std::FILE* out, std::FILE* err) {
+  return [style, out, err](const AddressResult& result) {
     WriteAll(err, FormatProblems(result));
-    WriteAll(out, FormatResult(result, format));
+    WriteAll(out, FormatResult(result, style));
   };
 }
 

@@ -11,26 +11,28 @@
 
 #include "cli/address_result.h"
 #include "cli/captcha_answer.h"
+#include "cli/hand_off.h"
 #include "cli/options.h"
 #include "cli/resolve_address.h"
+#include "cli/result_output.h"
 #include "workflow/settings.h"
 
 namespace tessaly::cli {
 
 struct BatchOptions {
   int jobs = 1;
-  OutputFormat format = OutputFormat::text;
   ResolveOptions resolve;
+  HandOffTarget handOff;  // each resolved file, right after its address step
 };
 
 // Called once per address, in input order, with its result.
 using ResultSink = std::function<void(const AddressResult&)>;
 
-// True when every address was resolved.
+// True when every address was resolved (and handed on, when asked).
 bool RunBatch(const std::vector<std::string>& addresses, const Settings& settings,
               CaptchaSource& answers, const BatchOptions& options, const ResultSink& sink);
 
 // The sink that writes each result to the two streams.
-ResultSink StreamSink(OutputFormat format, std::FILE* out, std::FILE* err);
+ResultSink StreamSink(const OutputStyle& style, std::FILE* out, std::FILE* err);
 
 }  // namespace tessaly::cli

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/address_input.h"
 #include "cli/batch.h"
+#include "cli/download_wait.h"
 #include "cli/interruption.h"
 #include "cli/options.h"
 #include "cli/solver_command.h"
@@ -89,8 +91,30 @@ int main(int argc, char** argv) {
     answers = std::make_unique<SolverCommand>(options.captchaCommand,
                                               std::chrono::seconds(options.captchaTimeoutSeconds));
 
-  const BatchOptions batch{options.jobs, options.format, {options.retries, options.captchaFile}};
+  // The daemon is asked first: no captcha is solved for files it cannot take.
+  std::optional<tessaly::Aria2Client> aria2;
+  if (options.aria2) {
+    aria2.emplace(tessaly::Aria2Endpoint{settings.aria2Rpc.str(), settings.aria2Secret.str(),
+                                         settings.downloadDir.str()});
+    if (const auto version = aria2->Version(); !version.ok()) {
+      std::fprintf(stderr, "tessaly-cli: %s\n", version.error.c_str());
+      return kSomeFailed;
+    }
+  }
+
+  BatchOptions batch{options.jobs, {options.retries, options.captchaFile}};
+  batch.handOff = {options.print, aria2 ? &*aria2 : nullptr};
+  const ResultSink streams =
+      StreamSink({options.format, options.print, options.aria2}, stdout, stderr);
+  std::vector<FollowedDownload> followed;
   const bool allResolved =
-      RunBatch(addresses, settings, *answers, batch, StreamSink(options.format, stdout, stderr));
-  return allResolved ? kAllResolved : kSomeFailed;
+      RunBatch(addresses, settings, *answers, batch, [&](const AddressResult& result) {
+        streams(result);
+        if (!result.gid.empty()) followed.push_back({result.pageAddress, result.gid, result.fileName});
+      });
+  bool allDownloaded = true;
+  if (options.wait && !followed.empty())
+    allDownloaded = WaitForDownloads(*aria2, followed, stderr,
+                                     isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+  return allResolved && allDownloaded ? kAllResolved : kSomeFailed;
 }

@@ -38,6 +38,18 @@ std::string SetText(std::string& target, const std::string& name, const std::str
   return {};
 }
 
+std::string SetProgram(ShellProgram& target, const std::string& value) {
+  static const std::pair<const char*, ShellProgram> programs[] = {
+      {"curl", ShellProgram::curl}, {"wget", ShellProgram::wget}, {"aria2c", ShellProgram::aria2c}};
+  for (const auto& [name, program] : programs) {
+    if (value == name) {
+      target = program;
+      return {};
+    }
+  }
+  return "option --print takes curl, wget or aria2c, not '" + value.substr(0, 40) + "'";
+}
+
 // One table: the parser, the help text and later options read it alike.
 const std::vector<OptionSpec>& Specs() {
   static const std::vector<OptionSpec> specs = {
@@ -73,6 +85,18 @@ const std::vector<OptionSpec>& Specs() {
       {"--retries", true,
        [](Options& o, const std::string& v) {
          return SetNumber(o.retries, "--retries", v, {0, 100});
+       }},
+      {"--print", true,
+       [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
+      {"--aria2", false,
+       [](Options& o, const std::string&) {
+         o.aria2 = true;
+         return std::string();
+       }},
+      {"--wait", false,
+       [](Options& o, const std::string&) {
+         o.wait = true;
+         return std::string();
        }},
       {"--jobs", true,
        [](Options& o, const std::string& v) {
@@ -133,6 +157,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (options.jobs > 1 && options.captchaCommand.empty())
     return {std::nullopt,
             "--jobs above 1 needs --captcha-command: a person answers one captcha at a time"};
+  if (options.wait && !options.aria2)
+    return {std::nullopt, "--wait follows the downloads of --aria2; give both"};
+  if (options.aria2 && options.print != ShellProgram::none)
+    return {std::nullopt, "--print and --aria2 hand the files on in two ways; choose one"};
   if (!options.inputFile.empty() && !options.addresses.empty())
     return {std::nullopt, "give page addresses either as arguments or with --input, not both"};
   return {options, {}};
@@ -153,12 +181,22 @@ std::string HelpText() {
          "  --captcha-file PATH      also write each captcha picture (JPEG) to PATH\n"
          "  --retries N              new captchas after a refused one (default 2)\n"
          "  --jobs N                 resolve up to N addresses at once (needs a solver)\n"
+         "  --print PROGRAM          for each resolved file print the command that\n"
+         "                           fetches it with PROGRAM (curl, wget or aria2c),\n"
+         "                           one line each, in place of the addresses\n"
+         "  --aria2                  hand each resolved file to the aria2 daemon\n"
+         "                           (TESSALY_ARIA2_RPC, TESSALY_ARIA2_SECRET,\n"
+         "                           TESSALY_DOWNLOAD_DIR)\n"
+         "  --wait                   with --aria2: wait until the downloads end, with a\n"
+         "                           progress bar per file when standard error is a\n"
+         "                           terminal\n"
          "  --json                   one JSON object per address, one per line\n"
          "  --help                   show this help and exit\n"
          "  --version                show the version and exit\n"
          "\n"
          "The service's host is TESSALY_SERVICE_HOST (default 127.0.0.1:8765).\n"
-         "Exit status: 0 all resolved, 1 any address failed, 2 usage error, 130 interrupted.\n";
+         "Exit status: 0 all resolved (and handed on, and downloaded with --wait),\n"
+         "1 any address or download failed, 2 usage error, 130 interrupted.\n";
 }
 
 std::string VersionText() { return std::string("tessaly-cli ") + TESSALY_VERSION + "\n"; }

@@ -153,6 +153,8 @@ const char* StatusWord(AddressStatus status) {
       return "captcha-refused";
     case AddressStatus::confirmFailed:
       return "confirm-failed";
+    case AddressStatus::handoffFailed:
+      return "handoff-failed";
   }
   return "failed";
 }

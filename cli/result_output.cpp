@@ -7,7 +7,7 @@
 namespace tessaly::cli {
 namespace {
 
-std::string JsonLine(const AddressResult& result) {
+std::string JsonLine(const AddressResult& result, const OutputStyle& style) {
   nlohmann::ordered_json line;
   line["page_address"] = result.pageAddress;
   line["description"] = GbkToUtf8(result.description);
@@ -17,11 +17,16 @@ std::string JsonLine(const AddressResult& result) {
   line["flashget"] = resolved ? GbkToUtf8(result.Get(Field::flashgetAddress)) : "";
   line["status"] = StatusWord(result.status);
   line["error"] = result.error;
+  if (style.print != ShellProgram::none) line["command"] = result.command;
+  if (style.aria2) line["gid"] = result.gid;
   // The given address may hold any bytes: what is no UTF-8 becomes U+FFFD.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::string TextBlock(const AddressResult& result) {
+std::string TextBlock(const AddressResult& result, const OutputStyle& style) {
+  // Commands alone, so that the output can go straight to a shell.
+  if (style.print != ShellProgram::none)
+    return result.command.empty() ? std::string() : result.command + "\n";
   if (!result.Resolved()) return {};
   std::string block = ShownInLine(result.pageAddress, kShownAll) + "\n";
   const std::string description = GbkToUtf8(result.description);
@@ -29,20 +34,21 @@ std::string TextBlock(const AddressResult& result) {
   block += "  plain:       " + GbkToUtf8(result.Get(Field::plainAddress)) + "\n";
   block += "  thunder:     " + GbkToUtf8(result.Get(Field::thunderAddress)) + "\n";
   block += "  flashget:    " + GbkToUtf8(result.Get(Field::flashgetAddress)) + "\n";
+  if (!result.gid.empty()) block += "  aria2 gid:   " + result.gid + "\n";
   return block;
 }
 
 }  // namespace
 
-std::string FormatResult(const AddressResult& result, OutputFormat format) {
-  return format == OutputFormat::json ? JsonLine(result) : TextBlock(result);
+std::string FormatResult(const AddressResult& result, const OutputStyle& style) {
+  return style.format == OutputFormat::json ? JsonLine(result, style) : TextBlock(result, style);
 }
 
 std::string FormatProblems(const AddressResult& result) {
   const std::string prefix = "tessaly-cli: " + ShownInLine(result.pageAddress) + ": ";
   std::string out;
   for (const std::string& note : result.notes) out += prefix + note + "\n";
-  if (!result.Resolved()) out += prefix + result.error + "\n";
+  if (!result.Succeeded()) out += prefix + result.error + "\n";
   return out;
 }
 

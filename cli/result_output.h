@@ -9,8 +9,15 @@
 
 namespace tessaly::cli {
 
+// What goes to standard output for each address.
+struct OutputStyle {
+  OutputFormat format = OutputFormat::text;
+  ShellProgram print = ShellProgram::none;  // text: only the command, one line per file
+  bool aria2 = false;                       // the gid beside the addresses
+};
+
 // For standard output: the result's lines, whole; empty text for a failure.
-std::string FormatResult(const AddressResult& result, OutputFormat format);
+std::string FormatResult(const AddressResult& result, const OutputStyle& style);
 // For standard error: "tessaly-cli: ADDRESS: ..." lines.
 std::string FormatProblems(const AddressResult& result);
 

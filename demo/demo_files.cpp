@@ -20,9 +20,24 @@ const std::vector<DemoFile>& DemoFiles() {
   return files;
 }
 
+const std::vector<DemoFile>& NumberedDemoFiles() {
+  static const std::vector<DemoFile> files = [] {
+    std::vector<DemoFile> numbered;
+    for (int number = 2001; number <= 2100; ++number) {
+      const std::string id = std::to_string(number);
+      const std::string name = "part-" + id + ".bin";
+      numbered.push_back({id, name, name + " 文件大小：4 KB 上传时间：2027-02-01",
+                          "a0" + id + "ef", 4096});
+    }
+    return numbered;
+  }();
+  return files;
+}
+
 const DemoFile* FindDemoFile(const std::string& id) {
-  for (const DemoFile& file : DemoFiles())
-    if (file.id == id) return &file;
+  for (const auto* family : {&DemoFiles(), &NumberedDemoFiles()})
+    for (const DemoFile& file : *family)
+      if (file.id == id) return &file;
   return nullptr;
 }
 

@@ -16,7 +16,12 @@ struct DemoFile {
   std::uint64_t size = 0;  // bytes served; the description states it rounded
 };
 
+// The files the service lists on its front page.
 const std::vector<DemoFile>& DemoFiles();
+// A numbered family it also answers for, unlisted: ids "2001" to "2100", small
+// files, so that a batch of many addresses never resolves one file twice.
+const std::vector<DemoFile>& NumberedDemoFiles();
+// A listed or numbered file; none for any other id.
 const DemoFile* FindDemoFile(const std::string& id);
 
 std::string Base64(const std::string& bytes);

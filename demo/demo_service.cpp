@@ -278,6 +278,12 @@ void DemoService::ServeFile(const httplib::Request& request, httplib::Response& 
 }
 
 void DemoService::Route() {
+  server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+    const auto delay = answerDelay_.load();
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
   server_->Get("/", [](const httplib::Request&, httplib::Response& response) {
     std::string list = "<h1>Tessaly demo service</h1>\n<ul>\n";
     for (const DemoFile& file : DemoFiles())
@@ -301,26 +307,30 @@ void DemoService::Route() {
   server_->Get("/randcodeV2.php",
                [this](const httplib::Request& request, httplib::Response& response) {
                  const std::string session = EnsureSession(request, response);
+                 const std::string fileId = request.get_param_value("fid");
                  const std::string code = RandomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 4);
                  {
                    std::lock_guard lock(mutex_);
-                   captchaBySession_[session] = code;
+                   captchaBySessionAndFile_[{session, fileId}] = code;
                    lastCode_ = code;
                  }
+                 std::string png = CaptchaPng(code);
+                 if (captchaObserver_) captchaObserver_({session, fileId, code, png});
                  response.set_header("Cache-Control", "no-store");
-                 response.set_content(CaptchaPng(code), "image/png");
+                 response.set_content(png, "image/png");
                });
 
   server_->Post("/guest_loginV2.php", [this](const httplib::Request& request,
                                              httplib::Response& response) {
     const std::string session = SessionOf(request);
+    const std::string fileId = request.get_param_value("file_id");
     std::string expected;
     {
       std::lock_guard lock(mutex_);
-      auto it = captchaBySession_.find(session);
-      if (it != captchaBySession_.end()) expected = it->second;
+      auto it = captchaBySessionAndFile_.find({session, fileId});
+      if (it != captchaBySessionAndFile_.end()) expected = it->second;
     }
-    const DemoFile* file = FindDemoFile(request.get_param_value("file_id"));
+    const DemoFile* file = FindDemoFile(fileId);
     const bool accepted = !session.empty() && !expected.empty() && file != nullptr &&
                           request.get_param_value("hash_key") == file->hashKey &&
                           EqualsIgnoringCase(request.get_param_value("randcode"), expected);

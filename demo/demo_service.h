@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,14 @@ struct DownloadRequest {
   int status = 0;
 };
 
+// A captcha as the service drew it.
+struct IssuedCaptcha {
+  std::string session;
+  std::string fileId;  // the "fid" it was asked for
+  std::string code;
+  std::string png;
+};
+
 class DemoService {
  public:
   // Port 0 takes any free port.
@@ -57,6 +66,13 @@ class DemoService {
   // A pause after each piece of a file sent, so that a test can act while a
   // download is under way.
   void SetPiecePause(std::chrono::milliseconds pause) { piecePause_ = pause; }
+  // A pause before every answer, as a service across the internet takes.
+  void SetAnswerDelay(std::chrono::milliseconds delay) { answerDelay_ = delay; }
+  // Called with each captcha before it is sent, on the server's threads; set
+  // it before Start.
+  void SetCaptchaObserver(std::function<void(const IssuedCaptcha&)> observer) {
+    captchaObserver_ = std::move(observer);
+  }
 
  private:
   void Route();
@@ -66,12 +82,16 @@ class DemoService {
   std::unique_ptr<httplib::Server> server_;
   std::thread listener_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::string> captchaBySession_;
+  // Keyed by session and file id: parallel retrievals in one session each
+  // keep their own captcha, and for one file the last one drawn counts.
+  std::map<std::pair<std::string, std::string>, std::string> captchaBySessionAndFile_;
   std::string lastCode_;
   std::map<std::string, std::string> solvedSessionByFile_;
   std::set<std::pair<std::string, std::string>> solved_;  // (session, file id)
   std::vector<DownloadRequest> downloads_;
   std::atomic<std::chrono::milliseconds> piecePause_{std::chrono::milliseconds(0)};
+  std::atomic<std::chrono::milliseconds> answerDelay_{std::chrono::milliseconds(0)};
+  std::function<void(const IssuedCaptcha&)> captchaObserver_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -1,5 +1,7 @@
 // The demo service as a program: tessaly_demo_service [--port N] (default 8765).
 // It listens on 127.0.0.1 only and runs until interrupted or terminated.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,10 @@ int main(int argc, char** argv) {
   int port = 8765;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
+  // --delay-ms N: each answer N ms late, as a service across the internet.
+  int delayMs = 0;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--delay-ms") delayMs = std::max(0, std::atoi(argv[i + 1]));
 
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -20,6 +26,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   tessaly::demo::DemoService service(port);
+  service.SetAnswerDelay(std::chrono::milliseconds(delayMs));
   if (!service.Start()) {
     std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -149,7 +149,12 @@ class Call {
       error = "aria2" + where + " gave an answer that is not JSON-RPC";
       return std::nullopt;
     }
-    const Json answer = Json::parse(body.view(), nullptr, false);
+    // A file's list of addresses is the bulk of a status and is never read:
+    // it is skipped rather than built.
+    const Json::parser_callback_t skipUris = [](int, Json::parse_event_t event, Json& parsed) {
+      return event != Json::parse_event_t::key || parsed != "uris";
+    };
+    Json answer = Json::parse(body.view(), skipUris, false);
     if (answer.is_object() && answer.contains("error")) {
       const Json& failure = answer["error"];
       const std::string message =
@@ -167,7 +172,8 @@ class Call {
       error = "aria2" + where + " gave an answer that is not JSON-RPC";
       return std::nullopt;
     }
-    return answer["result"];
+    // Moved, not copied: a refresh of many rows is a large tree.
+    return std::move(answer["result"]);
   }
 
  private:
@@ -214,7 +220,7 @@ Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSecon
 Aria2Client::Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds)
     : endpoint_(std::move(endpoint)), timeoutSeconds_(timeoutSeconds) {}
 
-Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record) const {
+Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool paused) const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
     // JSON carries UTF-8 only; another byte would reach aria2 changed.
     for (const std::string* field : {&record.address, &record.referer, &record.userAgent,
@@ -228,6 +234,8 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record) const 
         {"referer", record.referer}, {"user-agent", record.userAgent}, {"out", record.fileName}};
     if (!record.cookies.empty()) options["header"] = Json::array({"Cookie: " + record.cookies});
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
+    // aria2c's own --pause does not hold back downloads added over RPC (1.36).
+    if (paused) options["pause"] = "true";
     const Call call(endpoint_, timeoutSeconds_);
     const auto result =
         call.Run("aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})),
@@ -277,6 +285,16 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       statuses.push_back(std::move(*status));
     }
     answer.value = std::move(statuses);
+  });
+}
+
+Aria2Answer<std::string> Aria2Client::Version() const {
+  return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
+    const Call call(endpoint_, timeoutSeconds_);
+    const auto result = call.Run("aria2.getVersion", call.Params(Json::array()), answer.error);
+    if (!result || !result->is_object()) return;
+    const std::string version = StringOr(*result, "version");
+    answer.value = version.empty() ? std::string("unknown") : OneLine(version);
   });
 }
 

@@ -45,11 +45,13 @@ class Aria2Client {
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
 
   // aria2.addUri with the record's Cookie line, Referer, agent and name; the
-  // answer is the download's gid.
-  Aria2Answer<std::string> AddUri(const HandoffRecord& record) const;
+  // answer is the download's gid. `paused`: it waits for Unpause.
+  Aria2Answer<std::string> AddUri(const HandoffRecord& record, bool paused = false) const;
   // The state of several downloads in one exchange (system.multicall of
   // aria2.tellStatus), in the order asked.
   Aria2Answer<std::vector<Aria2Status>> TellStatus(const std::vector<std::string>& gids) const;
+  // aria2.getVersion: the daemon's version, or why it cannot be reached.
+  Aria2Answer<std::string> Version() const;
   Aria2Answer<std::string> Pause(const std::string& gid) const;
   Aria2Answer<std::string> Unpause(const std::string& gid) const;
   Aria2Answer<std::string> Remove(const std::string& gid) const;

@@ -6,7 +6,6 @@
 
 #include "demo/demo_service.h"
 #include "tests/cli/cli_process.h"
-#include "tests/cli/recording_front.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -34,6 +33,14 @@ const std::vector<BadInput> kBadInputs = {
      2,
      "--jobs above 1 needs --captcha-command",
      {}},
+    {"PrintForAnUnknownProgram",
+     {"--print", "lynx", "{page}"},
+     {},
+     2,
+     "option --print takes curl, wget or aria2c, not 'lynx'",
+     {}},
+    {"WaitWithoutAria2", {"--wait", "{page}"}, {}, 2, "--wait follows the downloads of --aria2", {}},
+    {"PrintAndAria2", {"--print=wget", "--aria2", "{page}"}, {}, 2, "choose one", {}},
     {"MissingInputFile", {"--input", "{dir}/none.txt"}, {}, 2, "cannot open", {}},
     {"FlagWithValue", {"--json=yes", "{page}"}, {}, 2, "option --json takes no value", {}},
     {"EmptyAddress", {"--json", ""}, {}, 1, ": the page address is empty", "bad-address"},
@@ -99,24 +106,19 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {
   static void SetUpTestSuite() {
     service = new demo::DemoService();
     ASSERT_TRUE(service->Start());
-    front = new RecordingFront(*service, scratch->path());
-    ASSERT_TRUE(front->Start());
     scratch->Write("silent.sh", "#!/bin/sh\nexit 0\n", true);
     scratch->Write("fails.sh", "#!/bin/sh\necho ABCD\nexit 3\n", true);
     scratch->Write("hangs.sh", "#!/bin/sh\nsleep 30\necho ABCD\n", true);
     scratch->Write("latin1.sh", "#!/bin/sh\nprintf 'AB\\351D\\n'\n", true);
   }
-  static void TearDownTestSuite() {
-    delete front;
-    delete service;
-  }
+  static void TearDownTestSuite() { delete service; }
 
   static std::string Expand(std::string argument, const std::string& inputFile) {
     const auto replace = [&argument](const std::string& from, const std::string& to) {
       if (const std::size_t at = argument.find(from); at != std::string::npos)
         argument.replace(at, from.size(), to);
     };
-    replace("{page}", "http://" + front->Host() + "/file/1001");
+    replace("{page}", "http://" + service->Host() + "/file/1001");
     replace("{demo}", "http://" + service->Host());
     replace("{dir}", scratch->path());
     replace("{file}", inputFile);
@@ -125,7 +127,6 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {
 
   static inline ScratchDir* scratch = new ScratchDir();  // lives as long as the process
   static inline demo::DemoService* service = nullptr;
-  static inline RecordingFront* front = nullptr;
 };
 
 TEST_P(BadInputTest, SaysWhatIsWrongWithTheRightExitCode) {
@@ -138,7 +139,7 @@ TEST_P(BadInputTest, SaysWhatIsWrongWithTheRightExitCode) {
     arguments.push_back(Expand(argument, inputFile));
   }
   const CliRun run = RunCli(arguments, usesFile ? std::string() : bad.input,
-                            {{"TESSALY_SERVICE_HOST", front->Host()}});
+                            {{"TESSALY_SERVICE_HOST", service->Host()}});
 
   EXPECT_EQ(run.exitCode, bad.exitCode) << run.err;
   EXPECT_NE(run.err.find(bad.message), std::string::npos) << run.err;

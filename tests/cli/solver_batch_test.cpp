@@ -10,7 +10,7 @@
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "tests/cli/cli_process.h"
-#include "tests/cli/recording_front.h"
+#include "tests/cli/captcha_recorder.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -26,14 +26,16 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 class SolverBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    recorder.Attach(service);
     ASSERT_TRUE(service.Start());
-    ASSERT_TRUE(front.Start());
     solver = scratch.Write("solver.sh", SolverScript(codes.path()), true);
   }
 
-  std::string Page(const std::string& id) const { return "http://" + front.Host() + "/file/" + id; }
+  std::string Page(const std::string& id) const {
+    return "http://" + service.Host() + "/file/" + id;
+  }
   std::map<std::string, std::string> Environment() const {
-    return {{"TESSALY_SERVICE_HOST", front.Host()}};
+    return {{"TESSALY_SERVICE_HOST", service.Host()}};
   }
   // What the window shows for the file: the demo's own addresses.
   void ExpectAddressesOf(const nlohmann::json& line, const std::string& id) const {
@@ -48,10 +50,10 @@ class SolverBatchTest : public ::testing::Test {
     EXPECT_EQ(line["flashget"], demo::FlashgetAddress(plain, file));
   }
 
-  demo::DemoService service;
   ScratchDir codes;
   ScratchDir scratch;
-  RecordingFront front{service, codes.path()};
+  CaptchaRecorder recorder{codes.path()};
+  demo::DemoService service;
   std::string solver;
 };
 
@@ -74,7 +76,7 @@ TEST_F(SolverBatchTest, ParallelBatchKeepsInputOrderAndGoesOnPastAnUnreachablePa
       << run.err;
   // The captcha step fetches a captcha even when the page did not come, as in
   // the window; only the three of the reachable pages go to the solver.
-  EXPECT_EQ(front.CaptchasServed(), 4);
+  EXPECT_EQ(recorder.CaptchasServed(), 4);
 
   // Each picture was a private file, removed once answered.
   std::istringstream seen(codes.Read("seen"));
@@ -84,6 +86,20 @@ TEST_F(SolverBatchTest, ParallelBatchKeepsInputOrderAndGoesOnPastAnUnreachablePa
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
   EXPECT_EQ(pictures, 3);
+}
+
+// The service accepts only the last captcha drawn for a file in a session, so
+// parallel jobs for one file must not overlap.
+TEST_F(SolverBatchTest, SamePageTwiceInAParallelBatchResolvesBoth) {
+  const CliRun run = RunCli({"--json", "--jobs", "4", "--retries", "0", "--captcha-command", solver,
+                             Page("1002"), Page("1002"), Page("1003"), Page("1002")},
+                            {}, Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  for (const std::size_t i : {0u, 1u, 3u}) ExpectAddressesOf(lines[i], "1002");
+  ExpectAddressesOf(lines[2], "1003");
+  EXPECT_EQ(recorder.CaptchasServed(), 4);
 }
 
 TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
@@ -100,7 +116,7 @@ TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
   EXPECT_EQ(retried.exitCode, 0) << retried.err;
   EXPECT_NE(retried.err.find("refused the captcha; fetching a new one"), std::string::npos)
       << retried.err;
-  EXPECT_EQ(front.CaptchasServed(), 2);
+  EXPECT_EQ(recorder.CaptchasServed(), 2);
   // Readable text: the address, the description and the three addresses.
   const demo::DemoFile& file = *demo::FindDemoFile("1002");
   const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
@@ -109,7 +125,11 @@ TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
                              "\n  thunder:     " + demo::ThunderAddress(plain) +
                              "\n  flashget:    " + demo::FlashgetAddress(plain, file) + "\n");
   // The last captcha's picture, as the solver saw it.
-  EXPECT_EQ(scratch.Read("captcha.jpg"), codes.Read("2.jpg"));
+  std::string second;
+  for (const auto& entry : std::filesystem::directory_iterator(codes.path()))
+    if (entry.path().filename().string().ends_with("-2.jpg")) second = entry.path().filename();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(scratch.Read("captcha.jpg"), codes.Read(second));
 
   std::filesystem::remove(scratch.path() + "/answered");
   const CliRun refused =

@@ -1,0 +1,121 @@
+// tessaly-cli against its floors in the same run:
+// - 50 addresses of a service that answers each request 50 ms late, resolved
+//   with a solver and --jobs 4, against the same 50 with --jobs 1;
+// - start-up of `tessaly-cli --version`, against a minimal program linked
+//   with the same libraries.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+#include "tests/cli/captcha_recorder.h"
+#include "tests/cli/cli_process.h"
+
+extern char** environ;
+
+namespace tessaly {
+namespace {
+
+using cli::testing::CaptchaRecorder;
+using cli::testing::ScratchDir;
+
+constexpr int kAddresses = 50;
+constexpr auto kServiceDelay = std::chrono::milliseconds(50);
+
+// The service, the recorder that lets the solver know each code, and the
+// list of addresses: one numbered file each, so no two jobs share a file.
+struct Batch {
+  ScratchDir codes;
+  ScratchDir scratch;
+  CaptchaRecorder recorder{codes.path()};
+  demo::DemoService service;
+  std::string solver;
+  std::string input;
+
+  Batch() {
+    recorder.Attach(service);
+    service.SetAnswerDelay(kServiceDelay);
+    service.Start();
+    solver = scratch.Write("solver.sh", cli::testing::SolverScript(codes.path()), true);
+    std::string pages;
+    for (int i = 0; i < kAddresses; ++i)
+      pages += "http://" + service.Host() + "/file/" + demo::NumberedDemoFiles()[i].id + "\n";
+    input = scratch.Write("pages.txt", pages);
+  }
+};
+
+Batch& TheBatch() {
+  static Batch* batch = new Batch();
+  return *batch;
+}
+
+// Runs a program with this environment plus `extra`, output to /dev/null;
+// its exit status, -1 when it could not run.
+int Run(std::vector<std::string> argv, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& line : environment) envp.push_back(line.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (std::string& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void ResolveWithJobs(benchmark::State& state, int jobs) {
+  Batch& batch = TheBatch();
+  for (auto _ : state) {
+    const int status = Run({TESSALY_CLI_PATH, "--json", "--retries", "0", "--jobs",
+                            std::to_string(jobs), "--captcha-command", batch.solver, "--input",
+                            batch.input},
+                           {"TESSALY_SERVICE_HOST=" + batch.service.Host()});
+    if (status != 0) state.SkipWithError("an address was not resolved");
+  }
+}
+
+void ParallelBatch(benchmark::State& state) { ResolveWithJobs(state, 4); }
+void Baseline_ParallelBatch(benchmark::State& state) { ResolveWithJobs(state, 1); }
+
+BENCHMARK(ParallelBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Baseline_ParallelBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void CliStartUp(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({TESSALY_CLI_PATH, "--version"}) != 0) state.SkipWithError("--version failed");
+}
+
+void Baseline_CliStartUp(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({MINIMAL_CLI_PATH}) != 0) state.SkipWithError("the minimal program failed");
+}
+
+BENCHMARK(CliStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(Baseline_CliStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// 3.5 times faster.
+TESSALY_RATIO_TARGET(ParallelBatch, "<= 0.286");
+TESSALY_RATIO_TARGET(CliStartUp, "<= 1.5");
+
+}  // namespace
+}  // namespace tessaly
+
+TESSALY_BENCHMARK_MAIN()

@@ -1,0 +1,181 @@
+// Handing files to a real aria2 daemon, against plain libcurl POSTs of the
+// same JSON to the same daemon in the same run:
+// - one file sent: the record built from the store, aria2.addUri answered;
+// - one refresh of 100 rows: system.multicall of aria2.tellStatus.
+// Every download is added paused, so nothing is fetched, and every address is
+// the loopback demo service's.
+#include <curl/curl.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+#include "handoff/aria2_client.h"
+#include "handoff/handoff_from_store.h"
+#include "tests/support/aria2_daemon.h"
+#include "web/timed_request.h"
+
+namespace tessaly {
+namespace {
+
+using Json = nlohmann::json;
+constexpr int kRows = 100;
+
+struct Setup {
+  testing::Aria2Daemon daemon;
+  demo::DemoService service;
+  Aria2Endpoint endpoint;
+  Text plain;
+  Text pageUrl;
+  std::vector<std::string> gids;
+  bool ready = false;
+
+  Setup() {
+    if (!service.Start() || !daemon.Start()) return;
+    endpoint = {daemon.RpcUrl(), daemon.Secret(), daemon.Directory().string()};
+    const demo::DemoFile& file = demo::DemoFiles().front();
+    plain = Text(demo::PlainAddress("http://" + service.Host(), file));
+    // The page puts the service's session cookie in the store, as a retrieval does.
+    pageUrl = Text("http://" + service.Host() + "/file/" + file.id);
+    Text page = pageUrl;
+    TimedRequest(page);
+    const Aria2Client client(endpoint);
+    for (int i = 0; i < kRows; ++i) {
+      const auto record = HandoffFromStore(AddressBox::plain, plain, pageUrl);
+      const auto gid = record ? client.AddUri(*record, true) : Aria2Answer<std::string>{};
+      if (!gid.ok()) return;
+      gids.push_back(*gid.value);
+    }
+    ready = true;
+  }
+
+  // What the client sends for the call.
+  std::string Request(const std::string& method, Json params) const {
+    return Json{{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}}
+        .dump();
+  }
+  std::string AddUriJson() const {
+    const auto record = *HandoffFromStore(AddressBox::plain, plain, pageUrl);
+    Json options = {{"referer", record.referer},
+                    {"user-agent", record.userAgent},
+                    {"out", record.fileName},
+                    {"header", Json::array({"Cookie: " + record.cookies})},
+                    {"dir", endpoint.downloadDir},
+                    {"pause", "true"}};
+    return Request("aria2.addUri", Json::array({"token:" + endpoint.secret,
+                                                Json::array({record.address}), options}));
+  }
+  std::string MulticallJson() const {
+    const Json keys = {"gid",           "status",       "totalLength", "completedLength",
+                       "downloadSpeed", "errorMessage", "files"};
+    Json calls = Json::array();
+    for (const std::string& gid : gids)
+      calls.push_back({{"methodName", "aria2.tellStatus"},
+                       {"params", Json::array({"token:" + endpoint.secret, gid, keys})}});
+    return Request("system.multicall", Json::array({calls}));
+  }
+};
+
+Setup& TheSetup() {
+  static Setup* setup = new Setup();
+  return *setup;
+}
+
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One POST on a fresh handle, as each of the client's calls is one exchange.
+std::string Post(const std::string& url, const std::string& json) {
+  std::string answer;
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, json.c_str());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+  curl_easy_perform(easy);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return answer;
+}
+
+// Each added download is removed again outside the timing, so the daemon's
+// queue stays the same size for both.
+void Forget(const Setup& setup, const std::string& gid) {
+  Post(setup.endpoint.rpcUrl,
+       setup.Request("aria2.forceRemove", Json::array({"token:" + setup.endpoint.secret, gid})));
+  Post(setup.endpoint.rpcUrl, setup.Request("aria2.removeDownloadResult",
+                                            Json::array({"token:" + setup.endpoint.secret, gid})));
+}
+
+void SendOneFile(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.ready) return state.SkipWithError("aria2c or the demo service did not start");
+  const Aria2Client client(setup.endpoint);
+  for (auto _ : state) {
+    const auto record = HandoffFromStore(AddressBox::plain, setup.plain, setup.pageUrl);
+    const auto gid = client.AddUri(*record, true);
+    state.PauseTiming();
+    if (!gid.ok()) state.SkipWithError(gid.error.c_str());
+    else Forget(setup, *gid.value);
+    state.ResumeTiming();
+  }
+}
+
+void Baseline_SendOneFile(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.ready) return state.SkipWithError("aria2c or the demo service did not start");
+  const std::string json = setup.AddUriJson();
+  for (auto _ : state) {
+    const std::string answer = Post(setup.endpoint.rpcUrl, json);
+    state.PauseTiming();
+    const Json parsed = Json::parse(answer, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("result"))
+      state.SkipWithError("addUri was not answered");
+    else
+      Forget(setup, parsed["result"].get<std::string>());
+    state.ResumeTiming();
+  }
+}
+
+void RefreshHundredRows(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.ready) return state.SkipWithError("aria2c or the demo service did not start");
+  const Aria2Client client(setup.endpoint);
+  for (auto _ : state) {
+    const auto rows = client.TellStatus(setup.gids);
+    if (!rows.ok() || rows.value->size() != kRows) state.SkipWithError("tellStatus failed");
+  }
+}
+
+void Baseline_RefreshHundredRows(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.ready) return state.SkipWithError("aria2c or the demo service did not start");
+  const std::string json = setup.MulticallJson();
+  for (auto _ : state) benchmark::DoNotOptimize(Post(setup.endpoint.rpcUrl, json));
+}
+
+BENCHMARK(SendOneFile)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Baseline_SendOneFile)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(RefreshHundredRows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Baseline_RefreshHundredRows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+TESSALY_RATIO_TARGET(SendOneFile, "<= 1.3");
+TESSALY_RATIO_TARGET(RefreshHundredRows, "<= 1.3");
+
+}  // namespace
+}  // namespace tessaly
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const int status = tessaly::bench::RunWithRatios(argc, argv);
+  delete &tessaly::TheSetup();  // aria2c stopped by its process id
+  return status;
+}

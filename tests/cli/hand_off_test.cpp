@@ -1,0 +1,213 @@
+// tessaly-cli handing resolved files on: commands for a shell that fetch the
+// file, and downloads in a real aria2 daemon followed until they end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "demo/demo_files.h"
+#include "demo/demo_service.h"
+#include "tests/cli/captcha_recorder.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/aria2_daemon.h"
+#include "tests/support/child_process.h"
+
+namespace tessaly::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaly::testing::Aria2Daemon;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::string Content(const std::string& id) {
+  const demo::DemoFile& file = *demo::FindDemoFile(id);
+  return demo::FileContent(file, 0, file.size);
+}
+
+class HandOffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recorder.Attach(service);
+    ASSERT_TRUE(service.Start());
+    solver = scratch.Write("solver.sh", SolverScript(codes.path()), true);
+  }
+
+  std::string Page(const std::string& id) const {
+    return "http://" + service.Host() + "/file/" + id;
+  }
+
+  ScratchDir codes;
+  ScratchDir scratch;
+  CaptchaRecorder recorder{codes.path()};
+  demo::DemoService service;
+  std::string solver;
+};
+
+class PrintCommandTest : public HandOffTest, public ::testing::WithParamInterface<std::string> {};
+
+// What the program prints goes straight to a shell, which fetches each file
+// under its own name, a name that a careless command would split or run among them.
+TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
+  const std::vector<std::string> ids = {"1004", "1002", "2001"};
+  std::vector<std::string> arguments = {"--print", GetParam(), "--jobs", "2",
+                                        "--captcha-command", solver};
+  for (const std::string& id : ids) arguments.push_back(Page(id));
+  const CliRun run = RunCli(arguments, {}, {{"TESSALY_SERVICE_HOST", service.Host()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+  EXPECT_EQ(run.out.rfind(GetParam() + " ", 0), 0u) << run.out;
+
+  tessaly::testing::TemporaryFolder folder;
+  const std::string dir = folder.Path().string();
+  const std::string script = scratch.Write("fetch.sh", run.out);
+  const int status = tessaly::testing::RunShell(
+      "/bin/sh '" + script + "' > log 2>&1",
+      {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir},
+      std::chrono::seconds(60));
+  ASSERT_EQ(status, 0) << run.out << ReadAll(folder.Path() / "log");
+  for (const std::string& id : ids) {
+    const fs::path saved = folder.Path() / demo::FindDemoFile(id)->name;
+    ASSERT_TRUE(fs::exists(saved)) << saved;
+    EXPECT_TRUE(ReadAll(saved) == Content(id)) << saved;
+  }
+  EXPECT_FALSE(fs::exists(folder.Path() / "notes"));
+  // Each request carried the batch's one session, which solved the file.
+  const auto seen = service.DownloadRequests();
+  ASSERT_EQ(seen.size(), ids.size());
+  for (const auto& request : seen) {
+    EXPECT_EQ(request.status, 200) << request.path;
+    EXPECT_EQ(request.cookie, "PHPSESSID=" + service.SolvedSession("1004"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PrintCommandTest, ::testing::Values("curl", "wget", "aria2c"),
+                         [](const auto& info) { return info.param; });
+
+TEST_F(HandOffTest, JsonLineCarriesTheCommandAndFailuresCarryNone) {
+  const CliRun run = RunCli({"--json", "--print", "curl", "--retries", "0", "--captcha-command",
+                             solver, Page("1003"), Page("9999")},
+                            {}, {{"TESSALY_SERVICE_HOST", service.Host()}});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0]["status"], "resolved");
+  const std::string command = lines[0]["command"];
+  EXPECT_EQ(command.rfind("curl -fL ", 0), 0u) << command;
+  EXPECT_NE(command.find(demo::PlainAddress("http://" + service.Host(),
+                                            *demo::FindDemoFile("1003"))),
+            std::string::npos)
+      << command;
+  EXPECT_EQ(lines[1]["status"], "page-failed");
+  EXPECT_EQ(lines[1]["command"], "");
+}
+
+class Aria2WaitTest : public HandOffTest {
+ protected:
+  void SetUp() override {
+    HandOffTest::SetUp();
+    ASSERT_TRUE(daemon.Start());
+  }
+  std::map<std::string, std::string> Environment(const std::string& downloadDir) const {
+    return {{"TESSALY_SERVICE_HOST", service.Host()},
+            {"TESSALY_ARIA2_RPC", daemon.RpcUrl()},
+            {"TESSALY_ARIA2_SECRET", daemon.Secret()},
+            {"TESSALY_DOWNLOAD_DIR", downloadDir}};
+  }
+
+  Aria2Daemon daemon;
+  tessaly::testing::TemporaryFolder downloads;
+};
+
+TEST_F(Aria2WaitTest, FilesArriveWithTheirBytesBeforeTheProgramEnds) {
+  const std::vector<std::string> ids = {"1001", "1004", "2002"};
+  const CliRun run = RunCli({"--json", "--aria2", "--wait", "--jobs", "3", "--captcha-command",
+                             solver, Page(ids[0]), Page(ids[1]), Page(ids[2])},
+                            {}, Environment(downloads.Path().string()));
+  ASSERT_EQ(run.exitCode, 0) << run.err << daemon.Log();
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), ids.size()) << run.out;
+  std::set<std::string> gids;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(lines[i]["status"], "resolved");
+    const std::string gid = lines[i]["gid"];
+    EXPECT_EQ(gid.size(), 16u) << gid;
+    gids.insert(gid);
+    // Complete already when the program ended, in the folder of the settings.
+    const fs::path saved = downloads.Path() / demo::FindDemoFile(ids[i])->name;
+    EXPECT_TRUE(ReadAll(saved) == Content(ids[i])) << saved;
+    EXPECT_FALSE(fs::exists(daemon.Directory() / demo::FindDemoFile(ids[i])->name));
+  }
+  EXPECT_EQ(gids.size(), ids.size());
+  // Not a terminal: no bars, no escape sequences; and the secret nowhere.
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_EQ((run.out + run.err).find(daemon.Secret()), std::string::npos);
+}
+
+TEST_F(Aria2WaitTest, DownloadThatEndsInErrorFailsTheRun) {
+  // A download folder that cannot be made: aria2 takes the file, then fails it.
+  const std::string blocker = scratch.Write("not-a-folder", "x");
+  const CliRun run =
+      RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
+             Environment(blocker + "/inside"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("  aria2 gid:   "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: aria2"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.seconds, 30);
+}
+
+// Before any captcha is asked for, and within the client's time-out.
+TEST_F(HandOffTest, DaemonThatCannotBeUsedIsAClearErrorAtOnce) {
+  Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  const std::string nobody =
+      "http://127.0.0.1:" + std::to_string(tessaly::testing::FreeLoopbackPort()) + "/jsonrpc";
+  struct Case {
+    const char* name;
+    std::string rpc;
+    std::string secret;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no daemon", nobody, "s3cr3t-value", "cannot reach aria2 at " + nobody},
+      {"wrong secret", daemon.RpcUrl(), "wrong-" + daemon.Secret(), "refused the secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunCli({"--json", "--aria2", "--wait", "--captcha-command", solver,
+                               Page("1001")},
+                              {}, {{"TESSALY_SERVICE_HOST", service.Host()},
+                                   {"TESSALY_ARIA2_RPC", c.rpc},
+                                   {"TESSALY_ARIA2_SECRET", c.secret}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("tessaly-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.secret), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_LT(run.seconds, 10);
+  }
+  EXPECT_EQ(recorder.CaptchasServed(), 0);
+}
+
+}  // namespace
+}  // namespace tessaly::cli::testing
