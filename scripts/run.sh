@@ -14,8 +14,11 @@ fi
 
 bash scripts/setup.sh
 build=build-run
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_BUILD_TESTS=OFF \
-  -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=OFF >/dev/null
+# Configured once; later builds re-run CMake by themselves when a CMakeLists changes.
+if [[ ! -f $build/build.ninja ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_BUILD_TESTS=OFF \
+    -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=OFF >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target tessaly tessaly_demo_service
 
 port=${TESSALY_DEMO_PORT:-8765}
