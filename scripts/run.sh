@@ -14,9 +14,10 @@ fi
 
 bash scripts/setup.sh
 build=build-run
-# Configured once; later builds re-run CMake by themselves when a CMakeLists changes.
+# Configured once; later builds re-run CMake by themselves when a CMakeLists
+# changes. Release: without debug information the build takes a quarter less.
 if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_BUILD_TESTS=OFF \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF \
     -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target tessaly tessaly_demo_service
@@ -39,10 +40,11 @@ mkdir -p "$downloads"
 (umask 077 && mkdir -p "$state/runtime")
 demo=
 aria2=
+window=
 stop_services() {
   local pid
-  for pid in $demo $aria2; do kill "$pid" 2>/dev/null || true; done
-  for pid in $demo $aria2; do wait "$pid" 2>/dev/null || true; done
+  for pid in $window $demo $aria2; do kill "$pid" 2>/dev/null || true; done
+  for pid in $window $demo $aria2; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$state"
 }
 trap stop_services EXIT
@@ -114,4 +116,8 @@ fi
 
 echo "aria2 daemon: JSON-RPC on http://127.0.0.1:$rpc_port/jsonrpc, saving into $downloads"
 echo "Paste http://127.0.0.1:$port/file/1001 (or /file/1002, /file/1003) into the address box and click 获取验证码."
-"$build/app/tessaly"
+# The window runs in the background so that a signal to this script reaches
+# the trap at once, which then closes the window too.
+"$build/app/tessaly" &
+window=$!
+wait "$window"
