@@ -62,12 +62,15 @@ done
 
 # Good values still start it: port 0 takes a free port, in both spellings.
 for args in "--port 0" "--port=0"; do
+  # A file of its own: the background start would truncate a shared one only
+  # after the loop below had read the previous run's port from it.
+  out="$work/started ${args}"
   # shellcheck disable=SC2086 # the words are the arguments
-  "$service" $args >"$work/out" 2>"$work/err" &
+  "$service" $args >"$out" 2>"$work/err" &
   pid=$!
   listening=
   for ((tries = 0; tries < 100; tries++)); do
-    listening=$(sed -n 's|^demo service: listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/out")
+    listening=$(sed -n 's|^demo service: listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$out" 2>/dev/null)
     [[ -n $listening ]] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
