@@ -13,7 +13,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
 fi
 
 bash scripts/setup.sh
-build=build-run
+build="build-run"
 # Configured once; later builds re-run CMake by themselves when a CMakeLists
 # changes. Release: without debug information the build takes a quarter less.
 if [[ ! -f $build/build.ninja ]]; then
