@@ -1,5 +1,6 @@
 # A Debian package built by CPack from the install rules: `cpack -G DEB` in a
-# build folder.
+# built build folder (with Ninja, cpack packs what is built and builds nothing;
+# tests/package/package_test.sh checks the result).
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VENDOR "The Tessaly developers")
 set(CPACK_PACKAGE_CONTACT "The Tessaly developers <tessaly@localhost>")
@@ -17,4 +18,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.88), libgd3 (>= 2.3), xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
+# The window hands resolved files to an aria2 daemon when one runs.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "aria2")
 include(CPack)

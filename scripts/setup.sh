@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tessaly builds, tests and runs with.
-# Idempotent: when everything is present it only asks dpkg and returns.
+# Installs every Debian package Tessaly builds, tests, packages and runs with
+# (Debian 12). Idempotent: when everything is present it only asks dpkg and
+# returns. A normal user gets sudo asked for the installation; without sudo,
+# the command for root is printed instead.
 set -euo pipefail
 
 packages=(
@@ -8,34 +10,46 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth x11-utils
+  fonts-wqy-microhei xvfb xauth x11-utils xdg-utils
   aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
+  dpkg-dev desktop-file-utils appstream
 )
 
-updated=
-install_missing() {
-  local missing=() p status
-  for p in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  if [[ -z "$updated" ]]; then
-    apt-get update -qq
-    updated=1
-  fi
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-install_missing "${packages[@]}"
-
 # The fuzz targets link clang's sanitizer and libFuzzer runtime, which comes
-# in a package per clang release: take the one of the clang installed.
-clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+# in a package per clang release: take the one of the clang installed, or of
+# the clang apt would install.
+clang_major=
+if command -v clang >/dev/null; then
+  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+else
+  clang_major=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+fi
 if [[ -z "$clang_major" ]]; then
-  echo "setup: cannot read clang's version from 'clang --version'" >&2
+  echo "setup: cannot tell clang's version from 'clang --version' or 'apt-cache depends clang'" >&2
   exit 1
 fi
-install_missing "libclang-rt-${clang_major}-dev"
+packages+=("libclang-rt-${clang_major}-dev")
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+    echo "setup: installing them needs root, and sudo is not installed. As root, run:" >&2
+    echo "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "setup: then run this command again as yourself." >&2
+    exit 1
+  fi
+  # sudo resets the environment: apt's setting goes on its command line.
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+fi
+echo "setup: installing ${missing[*]}${as_root:+ (with sudo)}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

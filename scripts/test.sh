@@ -9,9 +9,14 @@ cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
+# One scratch folder for the whole run, removed at the end: the tests' own
+# temporary files, tmux's sockets and Qt's runtime folder all go inside it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch" TMUX_TMPDIR="$scratch"
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
+  export XDG_RUNTIME_DIR="$scratch/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 
 if [[ -z "${TESSALY_QUICK:-}" ]]; then
