@@ -54,8 +54,7 @@ desktop=$root/usr/share/applications/$app_id.desktop
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 [[ -f $desktop ]] || fail "the desktop entry usr/share/applications/$app_id.desktop is missing"
 [[ -f $metainfo ]] || fail "the metainfo usr/share/metainfo/$app_id.metainfo.xml is missing"
-licences=("$root"/usr/share/doc/*/LICENSE)
-[[ -f ${licences[0]} ]] || fail "the licence usr/share/doc/<name>/LICENSE is missing"
+[[ -f $root/usr/share/doc/tessaly/LICENSE ]] || fail "the licence usr/share/doc/tessaly/LICENSE is missing"
 
 # What the desktop entry names must resolve inside the package: Exec's program
 # on the package's PATH (or at its absolute path), Icon in the hicolor theme.
