@@ -203,7 +203,8 @@ std::optional<ImageHeader> ReadImageHeader(std::string_view data) {
   if (StartsWith(data, std::string_view("II*\0", 4)) ||
       StartsWith(data, std::string_view("MM\0*", 4)))
     return TiffHeader(data);
-  if (StartsWith(data, "RIFF") && data.substr(8, 4) == "WEBP") return WebpHeader(data);
+  if (StartsWith(data, "RIFF") && Fits(data, 8, 4) && data.substr(8, 4) == "WEBP")
+    return WebpHeader(data);
   return std::nullopt;
 }
 

@@ -295,5 +295,24 @@ TEST_F(FetchImageTest, AddressReceivesScheme) {
   EXPECT_EQ(TextLeft(address, 7), "http://");
 }
 
+// A body cut short inside its header, of any format, is read without reading
+// past its end: refused, or (where the decoder is lenient, as with GIF)
+// turned into a whole JPEG.
+TEST(ReencodeImage, EveryShortPrefixIsReadSafely) {
+  for (const testing::FixtureFormat format :
+       {testing::FixtureFormat::Png, testing::FixtureFormat::Gif, testing::FixtureFormat::Jpeg,
+        testing::FixtureFormat::Bmp, testing::FixtureFormat::Tiff, testing::FixtureFormat::Webp}) {
+    const std::string image(testing::DrawImage(format).view());
+    for (std::size_t length = 0; length < 64 && length < image.size(); ++length) {
+      Bytes encoded;
+      if (ReencodeImage(Bytes(std::string_view(image).substr(0, length)), 2, {}, &encoded))
+        EXPECT_EQ(encoded.view().substr(0, 3), "\xFF\xD8\xFF")
+            << static_cast<int>(format) << " cut at " << length;
+    }
+  }
+  for (const std::string_view riff : {"RIFF", "RIFF\x01", "RIFF\x01\x02\x03", "RIFFxxxxWEB"})
+    EXPECT_FALSE(ReencodeImage(Bytes(riff), 2)) << riff;
+}
+
 }  // namespace
 }  // namespace tessaly
