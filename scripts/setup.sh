@@ -17,18 +17,15 @@ packages=(
 
 # The fuzz targets link clang's sanitizer and libFuzzer runtime, which comes
 # in a package per clang release: take the one of the clang installed, or of
-# the clang apt would install.
+# the clang apt would install. A fresh machine may have no package lists yet
+# to ask; Debian 12's clang is 14.
 clang_major=
 if command -v clang >/dev/null; then
   clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
 else
   clang_major=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
 fi
-if [[ -z "$clang_major" ]]; then
-  echo "setup: cannot tell clang's version from 'clang --version' or 'apt-cache depends clang'" >&2
-  exit 1
-fi
-packages+=("libclang-rt-${clang_major}-dev")
+packages+=("libclang-rt-${clang_major:-14}-dev")
 
 missing=()
 for p in "${packages[@]}"; do
