@@ -4,23 +4,6 @@
 #include "handoff/shell_commands.h"
 
 namespace tessaly::cli {
-namespace {
-
-std::string CommandFor(ShellProgram program, const HandoffRecord& record) {
-  switch (program) {
-    case ShellProgram::curl:
-      return CurlCommand(record);
-    case ShellProgram::wget:
-      return WgetCommand(record);
-    case ShellProgram::aria2c:
-      return Aria2cCommand(record);
-    case ShellProgram::none:
-      break;
-  }
-  return {};
-}
-
-}  // namespace
 
 void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!result.Succeeded() || !target.Any()) return;
@@ -32,7 +15,7 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
     return;
   }
   result.fileName = record->fileName;
-  if (target.print != ShellProgram::none) result.command = CommandFor(target.print, *record);
+  if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
     const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
     if (!added.ok()) {

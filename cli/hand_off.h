@@ -12,9 +12,9 @@
 namespace tessaly::cli {
 
 struct HandOffTarget {
-  ShellProgram print = ShellProgram::none;
+  std::optional<ShellProgram> print;
   const Aria2Client* aria2 = nullptr;  // none: no daemon is asked
-  bool Any() const { return print != ShellProgram::none || aria2 != nullptr; }
+  bool Any() const { return print.has_value() || aria2 != nullptr; }
 };
 
 // Fills the result's command, gid and file name; a hand-off that fails turns

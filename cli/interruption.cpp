@@ -36,25 +36,26 @@ void WriteAll(int fd, const char* text) {
   }
 }
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
   const int terminal = gDrawnTerminal.load();
   if (terminal >= 0) WriteAll(terminal, "\033[0m\n");
   for (auto& solver : gSolvers)
     if (const pid_t group = solver.load(); group > 0) kill(-group, SIGKILL);
   for (ScratchSlot& slot : gScratch)
     if (slot.used.load()) unlink(slot.path);
-  _exit(kInterruptedExit);
+  _exit(signal == SIGINT ? kInterruptedExit : 128 + signal);
 }
 
 }  // namespace
 
-void InstallInterruptHandler() {
+bool InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  if (sigemptyset(&action.sa_mask) != 0) return false;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    if (sigaction(signal, &action, nullptr) != 0) return false;
   // A reader that went away (a closed pipe) is an error for the write, not the end.
-  signal(SIGPIPE, SIG_IGN);
+  return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 }
 
 void NotePictureDrawn(int terminalFd) { gDrawnTerminal.store(terminalFd); }

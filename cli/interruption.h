@@ -1,8 +1,10 @@
 #pragma once
-// Ctrl-C ends the program at once, as closing the window does. The handler
-// does only what is async-signal-safe: it resets the terminal's colours when a
-// picture was drawn, kills running solvers, removes the captcha files and
-// calls _exit(130). What it needs is registered here beforehand.
+// Ctrl-C ends the program at once, as closing the window does; so do a
+// closed terminal and a request to terminate. The handler does only what is
+// async-signal-safe: it resets the terminal's colours when a picture was
+// drawn, kills running solvers, removes the captcha files and calls _exit
+// (130 after Ctrl-C, 128 + the signal's number otherwise). What it needs is
+// registered here beforehand.
 
 #include <sys/types.h>
 
@@ -12,7 +14,8 @@ namespace tessaly::cli {
 
 constexpr int kInterruptedExit = 130;
 
-void InstallInterruptHandler();
+// False when a handler could not be installed.
+bool InstallInterruptHandler();
 
 // A picture's colours went to this terminal descriptor.
 void NotePictureDrawn(int terminalFd);

@@ -65,7 +65,10 @@ bool CollectAddresses(const Options& options, std::vector<std::string>& addresse
 int main(int argc, char** argv) {
   // The terminal's character set decides whether pictures may use block symbols.
   std::setlocale(LC_CTYPE, "");
-  InstallInterruptHandler();
+  if (!InstallInterruptHandler()) {
+    std::fputs("tessaly-cli: cannot install the handler for Ctrl-C\n", stderr);
+    return 1;
+  }
 
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -13,7 +13,7 @@ struct NumberRange {
 
 // What an option does with its value (or, for a flag, without one). Each
 // answers an error line, empty when the value was taken.
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   bool takesValue;
   std::function<std::string(Options&, const std::string&)> apply;
@@ -38,7 +38,7 @@ std::string SetText(std::string& target, const std::string& name, const std::str
   return {};
 }
 
-std::string SetProgram(ShellProgram& target, const std::string& value) {
+std::string SetProgram(std::optional<ShellProgram>& target, const std::string& value) {
   static const std::pair<const char*, ShellProgram> programs[] = {
       {"curl", ShellProgram::curl}, {"wget", ShellProgram::wget}, {"aria2c", ShellProgram::aria2c}};
   for (const auto& [name, program] : programs) {
@@ -51,8 +51,8 @@ std::string SetProgram(ShellProgram& target, const std::string& value) {
 }
 
 // One table: the parser, the help text and later options read it alike.
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& Rules() {
+  static const std::vector<OptionRule> rules = {
       {"--help", false,
        [](Options& o, const std::string&) {
          o.help = true;
@@ -103,12 +103,12 @@ const std::vector<OptionSpec>& Specs() {
          return SetNumber(o.jobs, "--jobs", v, {1, 64});
        }},
   };
-  return specs;
+  return rules;
 }
 
-const OptionSpec* FindSpec(const std::string& name) {
-  for (const OptionSpec& spec : Specs())
-    if (name == spec.name) return &spec;
+const OptionRule* FindRule(const std::string& name) {
+  for (const OptionRule& rule : Rules())
+    if (name == rule.name) return &rule;
   return nullptr;
 }
 
@@ -138,10 +138,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     // --name=value as well as --name value.
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const OptionSpec* spec = FindSpec(name);
-    if (spec == nullptr) return {std::nullopt, "unknown option '" + Shown(name) + "'"};
+    const OptionRule* rule = FindRule(name);
+    if (rule == nullptr) return {std::nullopt, "unknown option '" + Shown(name) + "'"};
     std::string value;
-    if (!spec->takesValue) {
+    if (!rule->takesValue) {
       if (equals != std::string::npos) return {std::nullopt, "option " + name + " takes no value"};
     } else if (equals != std::string::npos) {
       value = argument.substr(equals + 1);
@@ -150,7 +150,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       return {std::nullopt, "option " + name + " needs a value"};
     }
-    if (std::string error = spec->apply(options, value); !error.empty())
+    if (std::string error = rule->apply(options, value); !error.empty())
       return {std::nullopt, error};
   }
   if (options.help || options.version) return {options, {}};
@@ -159,7 +159,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             "--jobs above 1 needs --captcha-command: a person answers one captcha at a time"};
   if (options.wait && !options.aria2)
     return {std::nullopt, "--wait follows the downloads of --aria2; give both"};
-  if (options.aria2 && options.print != ShellProgram::none)
+  if (options.aria2 && options.print)
     return {std::nullopt, "--print and --aria2 hand the files on in two ways; choose one"};
   if (!options.inputFile.empty() && !options.addresses.empty())
     return {std::nullopt, "give page addresses either as arguments or with --input, not both"};

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "handoff/shell_commands.h"
+
 namespace tessaly::cli {
 
 enum class OutputFormat { text, json };
 
 // The program whose command --print writes for each resolved file.
-enum class ShellProgram { none, curl, wget, aria2c };
 
 struct Options {
   std::vector<std::string> addresses;  // as given on the command line, UTF-8
@@ -21,7 +22,7 @@ struct Options {
   int retries = 2;                     // --retries: new captchas after a refused one
   int jobs = 1;                        // --jobs: addresses resolved at once (with a solver)
   OutputFormat format = OutputFormat::text;
-  ShellProgram print = ShellProgram::none;  // --print curl|wget|aria2c
+  std::optional<ShellProgram> print;  // --print curl|wget|aria2c
   bool aria2 = false;                       // --aria2: each resolved file to the aria2 daemon
   bool wait = false;                        // --wait: follow those downloads until they end
   bool help = false;

@@ -17,7 +17,7 @@ std::string JsonLine(const AddressResult& result, const OutputStyle& style) {
   line["flashget"] = resolved ? GbkToUtf8(result.Get(Field::flashgetAddress)) : "";
   line["status"] = StatusWord(result.status);
   line["error"] = result.error;
-  if (style.print != ShellProgram::none) line["command"] = result.command;
+  if (style.print) line["command"] = result.command;
   if (style.aria2) line["gid"] = result.gid;
   // The given address may hold any bytes: what is no UTF-8 becomes U+FFFD.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -25,15 +25,19 @@ std::string JsonLine(const AddressResult& result, const OutputStyle& style) {
 
 std::string TextBlock(const AddressResult& result, const OutputStyle& style) {
   // Commands alone, so that the output can go straight to a shell.
-  if (style.print != ShellProgram::none)
+  if (style.print)
     return result.command.empty() ? std::string() : result.command + "\n";
   if (!result.Resolved()) return {};
   std::string block = ShownInLine(result.pageAddress, kShownAll) + "\n";
   const std::string description = GbkToUtf8(result.description);
   if (!description.empty()) block += "  description: " + ShownInLine(description, kShownAll) + "\n";
-  block += "  plain:       " + GbkToUtf8(result.Get(Field::plainAddress)) + "\n";
-  block += "  thunder:     " + GbkToUtf8(result.Get(Field::thunderAddress)) + "\n";
-  block += "  flashget:    " + GbkToUtf8(result.Get(Field::flashgetAddress)) + "\n";
+  // The service chose these bytes: no escape sequence of its reaches the terminal.
+  const auto address = [&](Field field) {
+    return ShownInLine(GbkToUtf8(result.Get(field)), kShownAll);
+  };
+  block += "  plain:       " + address(Field::plainAddress) + "\n";
+  block += "  thunder:     " + address(Field::thunderAddress) + "\n";
+  block += "  flashget:    " + address(Field::flashgetAddress) + "\n";
   if (!result.gid.empty()) block += "  aria2 gid:   " + result.gid + "\n";
   return block;
 }

@@ -12,7 +12,7 @@ namespace tessaly::cli {
 // What goes to standard output for each address.
 struct OutputStyle {
   OutputFormat format = OutputFormat::text;
-  ShellProgram print = ShellProgram::none;  // text: only the command, one line per file
+  std::optional<ShellProgram> print;  // text: only the command, one line per file
   bool aria2 = false;                       // the gid beside the addresses
 };
 

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cli/interruption.h"
 
@@ -18,6 +20,17 @@ extern char** environ;
 
 namespace tessaly::cli {
 namespace {
+
+// The solver is someone else's program, perhaps the client of an online
+// service: it gets the environment without the aria2 daemon's secret.
+std::vector<char*> SolverEnvironment() {
+  static constexpr std::string_view kSecret = "TESSALY_ARIA2_SECRET=";
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, kSecret.size()) != kSecret) environment.push_back(*entry);
+  environment.push_back(nullptr);
+  return environment;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxLineBytes = 256;
@@ -116,8 +129,9 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
     std::string program = command;
     std::string path = argument;
     char* argv[] = {program.data(), path.data(), nullptr};
-    const int error =
-        posix_spawnp(&spawned.pid, command.c_str(), &actions, &attributes, argv, environ);
+    std::vector<char*> environment = SolverEnvironment();
+    const int error = posix_spawnp(&spawned.pid, command.c_str(), &actions, &attributes, argv,
+                                   environment.data());
     if (error != 0) {
       spawned.pid = -1;
       spawned.error = "cannot run the captcha solver '" + command + "': " + std::strerror(error);

@@ -127,12 +127,12 @@ std::optional<std::optional<ByteRange>> RequestedRange(const std::string& header
                                                        std::uint64_t size) {
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  const std::string spec = header.substr(prefix.size());
-  if (spec.find(',') != std::string::npos) return std::nullopt;
-  const std::size_t dash = spec.find('-');
+  const std::string rangeText = header.substr(prefix.size());
+  if (rangeText.find(',') != std::string::npos) return std::nullopt;
+  const std::size_t dash = rangeText.find('-');
   if (dash == std::string::npos) return std::optional<ByteRange>{};
-  const std::string from = spec.substr(0, dash);
-  const std::string to = spec.substr(dash + 1);
+  const std::string from = rangeText.substr(0, dash);
+  const std::string to = rangeText.substr(dash + 1);
   const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
     if (digits.empty() || digits.size() > 18 ||
         digits.find_first_not_of("0123456789") != std::string::npos)

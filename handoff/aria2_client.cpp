@@ -128,6 +128,9 @@ class Call {
                                               .body = Bytes(request.dump()),
                                               .timeoutSeconds = timeoutSeconds_,
                                               .responseHeaders = &headers,
+                                              // The body holds the secret: it goes
+                                              // to the address given and nowhere else.
+                                              .followRedirects = false,
                                               .outcome = &outcome,
                                               .cookieStore = false});
     const std::string where = " at " + endpoint_.rpcUrl;

@@ -199,13 +199,16 @@ std::string SaveNameFor(const Text& address) {
     name = GbkToUtf8(Text(bytes));
   }
   name = ReplaceUnsafe(name);
-  // A leading "-" would read as an option to a program handed the name.
+  if (name == "." || name == "..") return kFallbackName;
+  // A leading "-" would read as an option to a program handed the name, and
+  // a leading "." would make a hidden file: a command pasted in the home
+  // folder must not write the shell's own ".bashrc".
   for (char& c : name) {
-    if (c != '-') break;
+    if (c != '-' && c != '.') break;
     c = '_';
   }
   name = Shortened(std::move(name));
-  if (name.empty() || name == "." || name == "..") return kFallbackName;
+  if (name.empty()) return kFallbackName;
   return name;
 }
 

@@ -107,4 +107,16 @@ std::string Aria2cCommand(const HandoffRecord& record) {
   return Join(words);
 }
 
+std::string CommandFor(ShellProgram program, const HandoffRecord& record) {
+  switch (program) {
+    case ShellProgram::curl:
+      return CurlCommand(record);
+    case ShellProgram::wget:
+      return WgetCommand(record);
+    case ShellProgram::aria2c:
+      return Aria2cCommand(record);
+  }
+  return {};
+}
+
 }  // namespace tessaly

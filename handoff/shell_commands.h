@@ -18,4 +18,8 @@ std::string CurlCommand(const HandoffRecord& record);
 std::string WgetCommand(const HandoffRecord& record);
 std::string Aria2cCommand(const HandoffRecord& record);
 
+enum class ShellProgram { curl, wget, aria2c };
+// The command line of one of the three programs.
+std::string CommandFor(ShellProgram program, const HandoffRecord& record);
+
 }  // namespace tessaly

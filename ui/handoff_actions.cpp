@@ -47,22 +47,10 @@ bool HandoffActions::CanHandOff(std::string_view box) { return RecordFor(box).ha
 void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
   const std::optional<HandoffRecord> record = RecordFor(box);
   if (!record) return;
-  std::string command;
-  const Text* message = nullptr;
-  switch (program) {
-    case ShellProgram::curl:
-      command = CurlCommand(*record);
-      message = &GbkLiteral("已经成功复制 curl 命令");
-      break;
-    case ShellProgram::wget:
-      command = WgetCommand(*record);
-      message = &GbkLiteral("已经成功复制 wget 命令");
-      break;
-    case ShellProgram::aria2c:
-      command = Aria2cCommand(*record);
-      message = &GbkLiteral("已经成功复制 aria2c 命令");
-      break;
-  }
+  const std::string command = CommandFor(program, *record);
+  const Text* message = &GbkLiteral("已经成功复制 curl 命令");
+  if (program == ShellProgram::wget) message = &GbkLiteral("已经成功复制 wget 命令");
+  if (program == ShellProgram::aria2c) message = &GbkLiteral("已经成功复制 aria2c 命令");
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     clipboard->setText(QString::fromUtf8(command.data(), static_cast<qsizetype>(command.size())));
   window_->SetLabelCaption(controls::kInfoLabel, *message);

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace tessaly {
+#include "handoff/shell_commands.h"
 
-enum class ShellProgram { curl, wget, aria2c };
+namespace tessaly {
 
 class HandoffEvents {
  public:

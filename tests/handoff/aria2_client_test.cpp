@@ -294,6 +294,22 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
   }
 }
 
+// Whatever answers at the RPC address cannot send the call, secret and all, on
+// to another place.
+TEST(Aria2Client, RedirectsAreNotFollowed) {
+  testing::LoopbackServer elsewhere([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, R"({"result":"2089b05ecca3d829"})");
+  });
+  for (const int status : {301, 302, 307, 308}) {
+    testing::LoopbackServer rpc([&](const testing::RecordedRequest&, testing::Connection& c) {
+      c.Respond(status, "", "Location: " + elsewhere.Url("/jsonrpc") + "\r\n");
+    });
+    const Aria2Client client({rpc.Url("/jsonrpc"), "s3cret", {}}, 3);
+    EXPECT_FALSE(client.Pause("0000000000000001").ok()) << status;
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
 TEST(Aria2Client, RecordThatIsNotUtf8IsRefusedBeforeSending) {
   testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& c) {
     c.Respond(200, R"({"result":"2089b05ecca3d829"})");

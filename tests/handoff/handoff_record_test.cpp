@@ -76,9 +76,11 @@ TEST(SaveNameFor, DecodesAndDefusesTheLastSegment) {
       {ConcatText(Text(base), GbkLiteral("中文 名.txt")), "中文 名.txt"},  // raw GBK bytes
       {Text(base + "%D6%D0%CE%C4.txt"), "中文.txt"},                       // GBK percent-encoded
       {Text(base + "f.zip?name=x/y.exe#z"), "f.zip"},
-      {Text(base + "..%2Fx"), ".._x"},
+      {Text(base + "..%2Fx"), "___x"},
       {Text(base + "%2Fetc%2Fpasswd"), "_etc_passwd"},
-      {Text(base + "..%5C..%5Cx"), ".._.._x"},
+      {Text(base + "..%5C..%5Cx"), "___.._x"},
+      {Text(base + ".bashrc"), "_bashrc"},
+      {Text(base + "%2E.-profile"), "___profile"},
       {Text(base + ".."), "download"},
       {Text(base + "%2E%2E"), "download"},
       {Text(base + "."), "download"},
