@@ -88,7 +88,7 @@ for ((attempt = 0; attempt < 5; attempt++)); do
   rpc_port=$((20000 + RANDOM % 40000))
   answers "$rpc_port" && continue
   aria2c --conf-path="$state/aria2.conf" --enable-rpc=true --rpc-listen-all=false \
-    --rpc-listen-port="$rpc_port" --dir="$downloads" --disable-ipv6=true \
+    --rpc-listen-port="$rpc_port" --dir="$downloads" --disable-ipv6=true --stop-with-process=$$ \
     --console-log-level=warn --summary-interval=0 --show-console-readout=false \
     --log="$state/aria2.log" --log-level=notice >/dev/null &
   aria2=$!

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "web/thread.h"
@@ -93,10 +94,10 @@ void DownloadsWindow::ShowOrRaise() {
   activateWindow();
 }
 
-void DownloadsWindow::OffThread(std::function<std::function<void()>()> work) {
+void DownloadsWindow::OffThread(const std::function<std::function<void()>()>& work) {
   QPointer<DownloadsWindow> self(this);
   // The answer is posted to this window; Qt drops it when the window is gone.
-  StartThread([self, work = std::move(work)] {
+  const ThreadHandle thread = StartThread([self, work] {
     std::function<void()> answer = work();
     if (CurrentThreadStopRequested()) return;
     QMetaObject::invokeMethod(
@@ -105,6 +106,11 @@ void DownloadsWindow::OffThread(std::function<std::function<void()>()> work) {
         },
         Qt::QueuedConnection);
   });
+  // Without a thread the call never happens: said as aria2's own failures are.
+  if (!thread) {
+    refreshing_ = false;
+    ShowError("cannot start a thread to talk to aria2");
+  }
 }
 
 void DownloadsWindow::Send(const HandoffRecord& record) {
@@ -140,9 +146,10 @@ void DownloadsWindow::Send(const HandoffRecord& record) {
 
 void DownloadsWindow::Refresh() {
   if (refreshing_) return;  // one call at a time; the next tick asks again
+  // Downloads that ended keep what they last showed; the others are asked.
   std::vector<std::string> gids;
   for (const Row& row : rows_)
-    if (!row.gid.empty()) gids.push_back(row.gid);
+    if (!row.gid.empty() && !row.ended) gids.push_back(row.gid);
   if (gids.empty()) return;
   refreshing_ = true;
   const std::shared_ptr<const Aria2Client> client = client_;
@@ -169,9 +176,14 @@ void DownloadsWindow::ApplyStatuses(const Aria2Answer<std::vector<Aria2Status>>&
 void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
   if (!status.fileName.empty()) table_->item(row, kName)->setText(FromUtf8(status.fileName));
   table_->item(row, kSize)->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
-  const int percent = status.totalLength > 0
-                          ? static_cast<int>(status.completedLength * 100 / status.totalLength)
-                          : (status.status == "complete" ? 100 : 0);
+  // In floating point: a daemon's lengths may be anything up to 2^64.
+  const int percent =
+      status.totalLength > 0
+          ? static_cast<int>(std::min(100.0, 100.0 * static_cast<double>(status.completedLength) /
+                                                 static_cast<double>(status.totalLength)))
+          : (status.status == "complete" ? 100 : 0);
+  rows_[static_cast<std::size_t>(row)].ended =
+      status.status == "complete" || status.status == "removed" || status.status == "error";
   if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
     bar->setValue(percent);
   table_->item(row, kSpeed)->setText(status.status == "active"

@@ -43,6 +43,7 @@ class DownloadsWindow : public QWidget {
   struct Row {
     std::string gid;  // empty until aria2 answered the hand-off
     bool failed = false;
+    bool ended = false;  // complete, removed or failed in aria2: no longer asked
   };
 
   void Refresh();
@@ -52,7 +53,7 @@ class DownloadsWindow : public QWidget {
   void ForSelected(Aria2Answer<std::string> (Aria2Client::*call)(const std::string&) const);
   void ShowError(const std::string& error);
   // Runs work on a thread of its own and its answer back here.
-  void OffThread(std::function<std::function<void()>()> work);
+  void OffThread(const std::function<std::function<void()>()>& work);
 
   std::shared_ptr<const Aria2Client> client_;
   QTableWidget* table_;

@@ -102,7 +102,12 @@ void ImportParsedCookies(const std::vector<std::string>& netscapeLines) {
   if (netscapeLines.empty()) return;
   auto easy = StoreHandle();
   if (!easy) return;
-  for (const std::string& line : netscapeLines) easy->Set(CURLOPT_COOKIELIST, line.c_str());
+  for (const std::string& line : netscapeLines) {
+    if (easy->Set(CURLOPT_COOKIELIST, line.c_str())) continue;
+    // A refused line leaves the handle unusable; the lines after it get a new one.
+    easy = StoreHandle();
+    if (!easy) return;
+  }
 }
 
 void ClearCookieStore() {

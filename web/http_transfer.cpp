@@ -238,7 +238,10 @@ bool SetOptions(EasyHandle& easy, const HttpTransfer& transfer, const std::strin
       }
       break;
     case CookieJar::importAfter:
-      easy.Set(CURLOPT_COOKIEFILE, "");  // a jar of this handle's own, empty at the start
+      // A jar of this handle's own, empty at the start. Known and accepted: on
+      // a redirect whose answer set a cookie, the later hop carries the jar's
+      // Cookie line beside the caller's. No step of the tool gives cookies.
+      easy.Set(CURLOPT_COOKIEFILE, "");
       break;
     case CookieJar::none:
       break;

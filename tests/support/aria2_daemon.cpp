@@ -83,6 +83,8 @@ bool Aria2Daemon::Start(const std::vector<std::string>& extraOptions) {
                                      "--timeout=10",
                                      "--console-log-level=warn",
                                      "--summary-interval=0",
+                                     // Ends with the test, however the test ends.
+                                     "--stop-with-process=" + std::to_string(getpid()),
                                      "--show-console-readout=false",
                                      "--check-certificate=true"};
     argv.insert(argv.end(), extraOptions.begin(), extraOptions.end());

@@ -259,6 +259,7 @@ TEST_F(LateFirstCaptchaTest, ASecondClickWhileTheFirstCaptchaIsLateReplacesIt) {
   auto* picture = Control<QLabel>(kCaptchaPicture);
   testing::Press(picture, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Issued() == 1; }));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
   testing::Press(picture, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
