@@ -84,10 +84,10 @@ int Run(std::vector<std::string> argv, const std::vector<std::string>& extra = {
 void ResolveWithJobs(benchmark::State& state, int jobs) {
   Batch& batch = TheBatch();
   for (auto _ : state) {
-    const int status = Run({TESSALY_CLI_PATH, "--json", "--retries", "0", "--jobs",
-                            std::to_string(jobs), "--captcha-command", batch.solver, "--input",
-                            batch.input},
-                           {"TESSALY_SERVICE_HOST=" + batch.service.Host()});
+    const int status =
+        Run({TESSALY_CLI_PATH, "--json", "--retries", "0", "--jobs", std::to_string(jobs),
+             "--captcha-command", batch.solver, "--input", batch.input},
+            {"TESSALY_SERVICE_HOST=" + batch.service.Host()});
     if (status != 0) state.SkipWithError("an address was not resolved");
   }
 }

@@ -59,12 +59,10 @@ struct Setup {
   }
   std::string AddUriJson() const {
     const auto record = *HandoffFromStore(AddressBox::plain, plain, pageUrl);
-    Json options = {{"referer", record.referer},
-                    {"user-agent", record.userAgent},
-                    {"out", record.fileName},
-                    {"header", Json::array({"Cookie: " + record.cookies})},
-                    {"dir", endpoint.downloadDir},
-                    {"pause", "true"}};
+    Json options = {
+        {"referer", record.referer},   {"user-agent", record.userAgent},
+        {"out", record.fileName},      {"header", Json::array({"Cookie: " + record.cookies})},
+        {"dir", endpoint.downloadDir}, {"pause", "true"}};
     return Request("aria2.addUri", Json::array({"token:" + endpoint.secret,
                                                 Json::array({record.address}), options}));
   }
@@ -123,8 +121,10 @@ void SendOneFile(benchmark::State& state) {
     const auto record = HandoffFromStore(AddressBox::plain, setup.plain, setup.pageUrl);
     const auto gid = client.AddUri(*record, true);
     state.PauseTiming();
-    if (!gid.ok()) state.SkipWithError(gid.error.c_str());
-    else Forget(setup, *gid.value);
+    if (!gid.ok())
+      state.SkipWithError(gid.error.c_str());
+    else
+      Forget(setup, *gid.value);
     state.ResumeTiming();
   }
 }

@@ -11,7 +11,6 @@
 
 #include "workflow/download_page.h"
 
-
 namespace tessaly::cli {
 namespace {
 

@@ -15,8 +15,8 @@ constexpr auto kRefresh = std::chrono::seconds(1);
 constexpr int kFailedRefreshesToGiveUp = 3;
 
 bool Ended(const Aria2Status& status) {
-  return status.status == "complete" || status.status == "error" ||
-         status.status == "removed" || status.status.empty();
+  return status.status == "complete" || status.status == "error" || status.status == "removed" ||
+         status.status.empty();
 }
 
 std::string Failure(const Aria2Status& status) {

@@ -7,8 +7,8 @@ namespace tessaly::cli {
 
 void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!result.Succeeded() || !target.Any()) return;
-  const std::optional<HandoffRecord> record = HandoffFromStore(
-      AddressBox::plain, result.Get(Field::plainAddress), result.downloadPage);
+  const std::optional<HandoffRecord> record =
+      HandoffFromStore(AddressBox::plain, result.Get(Field::plainAddress), result.downloadPage);
   if (!record) {
     result.status = AddressStatus::handoffFailed;
     result.error = "the plain address is no HTTP address that a download program could fetch";

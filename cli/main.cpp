@@ -113,11 +113,12 @@ int main(int argc, char** argv) {
   const bool allResolved =
       RunBatch(addresses, settings, *answers, batch, [&](const AddressResult& result) {
         streams(result);
-        if (!result.gid.empty()) followed.push_back({result.pageAddress, result.gid, result.fileName});
+        if (!result.gid.empty())
+          followed.push_back({result.pageAddress, result.gid, result.fileName});
       });
   bool allDownloaded = true;
   if (options.wait && !followed.empty())
-    allDownloaded = WaitForDownloads(*aria2, followed, stderr,
-                                     isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    allDownloaded =
+        WaitForDownloads(*aria2, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
   return allResolved && allDownloaded ? kAllResolved : kSomeFailed;
 }

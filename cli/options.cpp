@@ -86,8 +86,7 @@ const std::vector<OptionRule>& Rules() {
        [](Options& o, const std::string& v) {
          return SetNumber(o.retries, "--retries", v, {0, 100});
        }},
-      {"--print", true,
-       [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
+      {"--print", true, [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
       {"--aria2", false,
        [](Options& o, const std::string&) {
          o.aria2 = true;

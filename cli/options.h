@@ -23,8 +23,8 @@ struct Options {
   int jobs = 1;                        // --jobs: addresses resolved at once (with a solver)
   OutputFormat format = OutputFormat::text;
   std::optional<ShellProgram> print;  // --print curl|wget|aria2c
-  bool aria2 = false;                       // --aria2: each resolved file to the aria2 daemon
-  bool wait = false;                        // --wait: follow those downloads until they end
+  bool aria2 = false;                 // --aria2: each resolved file to the aria2 daemon
+  bool wait = false;                  // --wait: follow those downloads until they end
   bool help = false;
   bool version = false;
 };

@@ -109,7 +109,10 @@ std::string ProgressLine(const std::string& name, const Aria2Status& status, int
     if (status.totalLength > 0)
       percent = static_cast<int>(status.completedLength * 100 / status.totalLength);
     const std::string total = status.totalLength > 0 ? ShortSize(status.totalLength) : "?";
-    tail = " " + std::string(percent < 10 ? "  " : percent < 100 ? " " : "") +
+    tail = " " +
+           std::string(percent < 10    ? "  "
+                       : percent < 100 ? " "
+                                       : "") +
            std::to_string(percent) + "%  " + ShortSize(status.completedLength) + " of " + total;
     if (status.status == "active") tail += "  " + ShortSize(status.downloadSpeed) + "/s";
     if (status.status != "active") tail += "  " + status.status;
@@ -138,8 +141,8 @@ void ProgressBars::Draw(const std::vector<std::string>& names,
   // Back to the first line drawn last time; each line is cleared and redrawn.
   if (drawnLines_ > 0) frame += "\x1b[" + std::to_string(drawnLines_) + "A";
   for (std::size_t i = 0; i < names.size() && i < statuses.size(); ++i)
-    frame += "\r\x1b[K" + ProgressLine(ShownInLine(names[i], kShownAll), statuses[i], columns) +
-             "\n";
+    frame +=
+        "\r\x1b[K" + ProgressLine(ShownInLine(names[i], kShownAll), statuses[i], columns) + "\n";
   drawnLines_ = static_cast<int>(std::min(names.size(), statuses.size()));
   WriteAll(fd_, frame);
 }

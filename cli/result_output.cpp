@@ -25,8 +25,7 @@ std::string JsonLine(const AddressResult& result, const OutputStyle& style) {
 
 std::string TextBlock(const AddressResult& result, const OutputStyle& style) {
   // Commands alone, so that the output can go straight to a shell.
-  if (style.print)
-    return result.command.empty() ? std::string() : result.command + "\n";
+  if (style.print) return result.command.empty() ? std::string() : result.command + "\n";
   if (!result.Resolved()) return {};
   std::string block = ShownInLine(result.pageAddress, kShownAll) + "\n";
   const std::string description = GbkToUtf8(result.description);

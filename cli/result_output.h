@@ -13,7 +13,7 @@ namespace tessaly::cli {
 struct OutputStyle {
   OutputFormat format = OutputFormat::text;
   std::optional<ShellProgram> print;  // text: only the command, one line per file
-  bool aria2 = false;                       // the gid beside the addresses
+  bool aria2 = false;                 // the gid beside the addresses
 };
 
 // For standard output: the result's lines, whole; empty text for a failure.

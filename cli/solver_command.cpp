@@ -27,7 +27,8 @@ std::vector<char*> SolverEnvironment() {
   static constexpr std::string_view kSecret = "TESSALY_ARIA2_SECRET=";
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string_view(*entry).substr(0, kSecret.size()) != kSecret) environment.push_back(*entry);
+    if (std::string_view(*entry).substr(0, kSecret.size()) != kSecret)
+      environment.push_back(*entry);
   environment.push_back(nullptr);
   return environment;
 }

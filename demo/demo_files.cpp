@@ -26,8 +26,8 @@ const std::vector<DemoFile>& NumberedDemoFiles() {
     for (int number = 2001; number <= 2100; ++number) {
       const std::string id = std::to_string(number);
       const std::string name = "part-" + id + ".bin";
-      numbered.push_back({id, name, name + " 文件大小：4 KB 上传时间：2027-02-01",
-                          "a0" + id + "ef", 4096});
+      numbered.push_back(
+          {id, name, name + " 文件大小：4 KB 上传时间：2027-02-01", "a0" + id + "ef", 4096});
     }
     return numbered;
   }();

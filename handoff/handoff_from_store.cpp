@@ -6,7 +6,8 @@ namespace tessaly {
 
 std::vector<CookiePair> StoreCookiesFor(const Text& address) {
   std::vector<CookiePair> pairs;
-  for (const StoredCookie& cookie : CookiesFor(address)) pairs.push_back({cookie.name, cookie.value});
+  for (const StoredCookie& cookie : CookiesFor(address))
+    pairs.push_back({cookie.name, cookie.value});
   return pairs;
 }
 

@@ -27,8 +27,8 @@ Bytes FetchImage(Text& address, const FetchImageOptions& options) {
   const Bytes body = TimedRequest(
       address, {.proxy = options.proxy,
                 .timeoutSeconds = options.timeoutSeconds.value_or(kDefaultTimeoutSeconds),
-                .responseHeaders = options.responseHeaders != nullptr ? options.responseHeaders
-                                                                      : &scratchHeaders,
+                .responseHeaders =
+                    options.responseHeaders != nullptr ? options.responseHeaders : &scratchHeaders,
                 .outcome = options.outcome});
   Bytes encoded;
   ReencodeImage(body, options.format.value_or(kDefaultFormat), {}, &encoded);

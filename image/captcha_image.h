@@ -20,9 +20,9 @@ bool ReencodeImage(const Bytes& image, int format, const Text& savePath = {},
 
 struct FetchImageOptions {
   Text proxy;
-  Text* responseHeaders = nullptr;    // a scratch variable when left out
-  std::optional<int> format;          // 3 (GIF) when left out
-  std::optional<int> timeoutSeconds;  // 10 when left out
+  Text* responseHeaders = nullptr;     // a scratch variable when left out
+  std::optional<int> format;           // 3 (GIF) when left out
+  std::optional<int> timeoutSeconds;   // 10 when left out
   ExchangeOutcome* outcome = nullptr;  // how the image's exchange ended
 };
 

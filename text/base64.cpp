@@ -115,8 +115,8 @@ int DecodeGroup(const char* group, std::size_t available, char* out) {
 // be pending, a group of four alphabet characters takes the table path alone;
 // a group that ends early, and every group on a thread with an event loop,
 // goes through DecodeGroup and the event processing.
-std::size_t DecodeWholeGroups(const std::string& chunk, std::size_t ready, bool events,
-                              char*& out, int& lastEnd) {
+std::size_t DecodeWholeGroups(const std::string& chunk, std::size_t ready, bool events, char*& out,
+                              int& lastEnd) {
   const auto* in = reinterpret_cast<const unsigned char*>(chunk.data());
   std::size_t at = 0;
   for (; at + 4 <= ready; at += 4) {

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kRefreshMilliseconds = 1000;
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // 1.4 MiB, 532 KiB, 17 B: binary units, as download tools show sizes.
 QString SizeText(std::uint64_t bytes) {
@@ -101,7 +103,8 @@ void DownloadsWindow::OffThread(const std::function<std::function<void()>()>& wo
     std::function<void()> answer = work();
     if (CurrentThreadStopRequested()) return;
     QMetaObject::invokeMethod(
-        qApp, [self, answer = std::move(answer)] {
+        qApp,
+        [self, answer = std::move(answer)] {
           if (self) answer();
         },
         Qt::QueuedConnection);
@@ -175,7 +178,8 @@ void DownloadsWindow::ApplyStatuses(const Aria2Answer<std::vector<Aria2Status>>&
 
 void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
   if (!status.fileName.empty()) table_->item(row, kName)->setText(FromUtf8(status.fileName));
-  table_->item(row, kSize)->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
+  table_->item(row, kSize)
+      ->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
   // In floating point: a daemon's lengths may be anything up to 2^64.
   const int percent =
       status.totalLength > 0
@@ -186,16 +190,17 @@ void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
       status.status == "complete" || status.status == "removed" || status.status == "error";
   if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
     bar->setValue(percent);
-  table_->item(row, kSpeed)->setText(status.status == "active"
-                                         ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
-                                         : QString());
+  table_->item(row, kSpeed)
+      ->setText(status.status == "active" ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
+                                          : QString());
   table_->item(row, kState)->setText(StateText(status));
 }
 
-void DownloadsWindow::ForSelected(
-    Aria2Answer<std::string> (Aria2Client::*call)(const std::string&) const) {
+void DownloadsWindow::ForSelected(Aria2Answer<std::string> (Aria2Client::*call)(const std::string&)
+                                      const) {
   std::set<int> selected;
-  for (const QModelIndex& index : table_->selectionModel()->selectedRows()) selected.insert(index.row());
+  for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+    selected.insert(index.row());
   std::vector<std::string> gids;
   for (const int row : selected)
     if (!rows_[static_cast<std::size_t>(row)].gid.empty())

@@ -6,9 +6,8 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
     : state_(std::make_shared<RetrievalState>()),
       window_(std::make_unique<MainWindow>()),
       controls_(std::make_shared<QtWindowControls>(window_.get())) {
-  handoff_ = std::make_unique<HandoffActions>(state_, controls_, settings, [this] {
-    return actions_->DownloadPage();
-  });
+  handoff_ = std::make_unique<HandoffActions>(state_, controls_, settings,
+                                              [this] { return actions_->DownloadPage(); });
   actions_ = std::make_unique<WindowActions>(
       state_, controls_, std::move(settings),
       WindowHooks{[controls = controls_] { controls->Close(); }, std::move(endProgram),

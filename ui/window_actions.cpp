@@ -46,14 +46,13 @@ ThreadHandle WindowActions::StartStep(Step step, std::function<void(RetrievalSta
   if (refresh) refresh(busy);
   // The thread shares the state, the window access and the settings; a null
   // handle (the thread could not start) is stored all the same.
-  ThreadHandle thread = StartThread(
-      [state = state_, window = window_, settings = settings_, step, ended, running, refresh,
-       busy] {
-        step(*state, *window, *settings);
-        if (ended && !CurrentThreadStopRequested()) ended(*state);
-        --*running;
-        if (refresh) refresh(busy);
-      });
+  ThreadHandle thread = StartThread([state = state_, window = window_, settings = settings_, step,
+                                     ended, running, refresh, busy] {
+    step(*state, *window, *settings);
+    if (ended && !CurrentThreadStopRequested()) ended(*state);
+    --*running;
+    if (refresh) refresh(busy);
+  });
   if (!thread) {
     --*running;
     if (refresh) refresh(busy);

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "text/text_ops.h"
+#include "web/address_encoding.h"
 #include "web/cookie_store.h"
 #include "web/curl_api.h"
 #include "web/curl_global.h"
 #include "web/curl_handles.h"
-#include "web/address_encoding.h"
 #include "web/thread.h"
 
 namespace tessaly {

@@ -73,8 +73,7 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
   Text pageUrl = state.Get(Field::pageUrl);
   ExchangeOutcome outcome;
   const Bytes result = TimedRequest(
-      pageUrl,
-      {.method = 1, .body = ToBytes(state.Get(Field::confirmBody)), .outcome = &outcome});
+      pageUrl, {.method = 1, .body = ToBytes(state.Get(Field::confirmBody)), .outcome = &outcome});
   if (Stopped()) return;
 
   const Text pageText = Utf8BytesToGbk(result);

@@ -46,8 +46,8 @@ class DemoSessionTest : public ::testing::Test {
     const demo::DemoFile& file = *demo::FindDemoFile(fileId);
     const auto result =
         client->Post("/guest_loginV2.php", {{"Cookie", cookie}},
-                    "file_id=" + fileId + "&hash_key=" + file.hashKey + "&randcode=" + code,
-                    "application/x-www-form-urlencoded");
+                     "file_id=" + fileId + "&hash_key=" + file.hashKey + "&randcode=" + code,
+                     "application/x-www-form-urlencoded");
     const std::string plain = demo::PlainAddress("http://" + service.Host(), file);
     return result && result->body.find(demo::Base64(plain)) != std::string::npos;
   }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "demo/demo_files.h"
@@ -16,19 +16,13 @@
 #include "tests/cli/cli_process.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 
 namespace tessaly::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using tessaly::testing::Aria2Daemon;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::vector<nlohmann::json> lines;
@@ -67,8 +61,8 @@ class PrintCommandTest : public HandOffTest, public ::testing::WithParamInterfac
 // under its own name, a name that a careless command would split or run among them.
 TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
   const std::vector<std::string> ids = {"1004", "1002", "2001"};
-  std::vector<std::string> arguments = {"--print", GetParam(), "--jobs", "2",
-                                        "--captcha-command", solver};
+  std::vector<std::string> arguments = {"--print", GetParam(),          "--jobs",
+                                        "2",       "--captcha-command", solver};
   for (const std::string& id : ids) arguments.push_back(Page(id));
   const CliRun run = RunCli(arguments, {}, {{"TESSALY_SERVICE_HOST", service.Host()}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -82,11 +76,11 @@ TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
       "/bin/sh '" + script + "' > log 2>&1",
       {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir},
       std::chrono::seconds(60));
-  ASSERT_EQ(status, 0) << run.out << ReadAll(folder.Path() / "log");
+  ASSERT_EQ(status, 0) << run.out << tessaly::testing::FileContents(folder.Path() / "log");
   for (const std::string& id : ids) {
     const fs::path saved = folder.Path() / demo::FindDemoFile(id)->name;
     ASSERT_TRUE(fs::exists(saved)) << saved;
-    EXPECT_TRUE(ReadAll(saved) == Content(id)) << saved;
+    EXPECT_TRUE(tessaly::testing::FileContents(saved) == Content(id)) << saved;
   }
   EXPECT_FALSE(fs::exists(folder.Path() / "notes"));
   // Each request carried the batch's one session, which solved the file.
@@ -111,9 +105,9 @@ TEST_F(HandOffTest, JsonLineCarriesTheCommandAndFailuresCarryNone) {
   EXPECT_EQ(lines[0]["status"], "resolved");
   const std::string command = lines[0]["command"];
   EXPECT_EQ(command.rfind("curl -fL ", 0), 0u) << command;
-  EXPECT_NE(command.find(demo::PlainAddress("http://" + service.Host(),
-                                            *demo::FindDemoFile("1003"))),
-            std::string::npos)
+  EXPECT_NE(
+      command.find(demo::PlainAddress("http://" + service.Host(), *demo::FindDemoFile("1003"))),
+      std::string::npos)
       << command;
   EXPECT_EQ(lines[1]["status"], "page-failed");
   EXPECT_EQ(lines[1]["command"], "");
@@ -152,7 +146,7 @@ TEST_F(Aria2WaitTest, FilesArriveWithTheirBytesBeforeTheProgramEnds) {
     gids.insert(gid);
     // Complete already when the program ended, in the folder of the settings.
     const fs::path saved = downloads.Path() / demo::FindDemoFile(ids[i])->name;
-    EXPECT_TRUE(ReadAll(saved) == Content(ids[i])) << saved;
+    EXPECT_TRUE(tessaly::testing::FileContents(saved) == Content(ids[i])) << saved;
     EXPECT_FALSE(fs::exists(daemon.Directory() / demo::FindDemoFile(ids[i])->name));
   }
   EXPECT_EQ(gids.size(), ids.size());
@@ -164,9 +158,8 @@ TEST_F(Aria2WaitTest, FilesArriveWithTheirBytesBeforeTheProgramEnds) {
 TEST_F(Aria2WaitTest, DownloadThatEndsInErrorFailsTheRun) {
   // A download folder that cannot be made: aria2 takes the file, then fails it.
   const std::string blocker = scratch.Write("not-a-folder", "x");
-  const CliRun run =
-      RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
-             Environment(blocker + "/inside"));
+  const CliRun run = RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(blocker + "/inside"));
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.out.find("  aria2 gid:   "), std::string::npos) << run.out;
   EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: aria2"),
@@ -193,11 +186,11 @@ TEST_F(HandOffTest, DaemonThatCannotBeUsedIsAClearErrorAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliRun run = RunCli({"--json", "--aria2", "--wait", "--captcha-command", solver,
-                               Page("1001")},
-                              {}, {{"TESSALY_SERVICE_HOST", service.Host()},
-                                   {"TESSALY_ARIA2_RPC", c.rpc},
-                                   {"TESSALY_ARIA2_SECRET", c.secret}});
+    const CliRun run =
+        RunCli({"--json", "--aria2", "--wait", "--captcha-command", solver, Page("1001")}, {},
+               {{"TESSALY_SERVICE_HOST", service.Host()},
+                {"TESSALY_ARIA2_RPC", c.rpc},
+                {"TESSALY_ARIA2_SECRET", c.secret}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind("tessaly-cli: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

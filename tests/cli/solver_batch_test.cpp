@@ -9,8 +9,8 @@
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
-#include "tests/cli/cli_process.h"
 #include "tests/cli/captcha_recorder.h"
+#include "tests/cli/cli_process.h"
 
 namespace tessaly::cli::testing {
 namespace {

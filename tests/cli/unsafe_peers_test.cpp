@@ -31,13 +31,16 @@ class HostileService {
   std::string Host() const { return "127.0.0.1:" + std::to_string(server.Port()); }
   LoopbackServer server{[](const RecordedRequest& request, Connection& connection) {
     if (request.target.rfind("/randcodeV2.php", 0) == 0) {
-      connection.Respond(200, tessaly::testing::DrawImage(tessaly::testing::FixtureFormat::Png).view());
+      connection.Respond(200,
+                         tessaly::testing::DrawImage(tessaly::testing::FixtureFormat::Png).view());
     } else if (request.target.rfind("/guest_loginV2.php", 0) == 0) {
       const std::string plain = "http://x.localhost/\x1b]0;owned\x07/a\x1b[2J.bin";
       connection.Respond(200, "<a class=\"local\" href=\"" + demo::Base64(plain) +
-                                  "\" id=\"local_free\">" + "thunderHref=\"thunder://\x1b[31m\">迅雷不限速下载");
+                                  "\" id=\"local_free\">" +
+                                  "thunderHref=\"thunder://\x1b[31m\">迅雷不限速下载");
     } else {
-      connection.Respond(200, "<meta name=\"description\" content=\"f\x1b[5m\" /><input hash_key\" value=\"k\"/>");
+      connection.Respond(
+          200, "<meta name=\"description\" content=\"f\x1b[5m\" /><input hash_key\" value=\"k\"/>");
     }
   }};
 };

@@ -39,7 +39,8 @@ using std::chrono::milliseconds;
 
 constexpr const char* kDescription = "文件 abc.zip 大小：1 MB";
 constexpr const char* kTimeoutShown =
-    "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。";
+    "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些"
+    "。";
 
 std::string PageWith(const std::string& description) {
   return "<html><head><meta name=\"description\" content=\"" + description +
@@ -233,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"captchaNeverAnswers", GoodPage,
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Stall(std::chrono::seconds(30));
-                  }, std::string(kDescription) + "\n" + kTimeoutShown, false}),
+                  },
+                  std::string(kDescription) + "\n" + kTimeoutShown, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FaultMatrix, ConnectionRefusedSaysSoAndShowsNoPicture) {
@@ -246,7 +248,8 @@ TEST(FaultMatrix, ConnectionRefusedSaysSoAndShowsNoPicture) {
   ASSERT_TRUE(WaitUntil([] { return RunningThreads() == 0; }));
   WaitUntil([] { return false; }, milliseconds(50));
   EXPECT_LT(probe.Longest(), ResponsivenessLimit());
-  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(), QString::fromUtf8("无法连接到服务器"));
+  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(),
+            QString::fromUtf8("无法连接到服务器"));
   EXPECT_TRUE(Find<QLabel>(program.Window(), kCaptchaPicture)->pixmap().isNull());
 }
 

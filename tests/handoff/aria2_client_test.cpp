@@ -10,21 +10,17 @@
 
 #include "tests/handoff/demo_retrieval.h"
 #include "tests/support/aria2_daemon.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/loopback_server.h"
 
 namespace tessaly {
 namespace {
 
+using testing::FileContents;
+
 using Clock = std::chrono::steady_clock;
 using testing::Aria2Daemon;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Polls until the download leaves the active states, for at most 30 s.
 Aria2Status WaitUntilDone(const Aria2Client& client, const std::string& gid) {
@@ -75,7 +71,7 @@ TEST_F(Aria2HandoffTest, ResolvedFileArrivesWithItsNameAndBytes) {
   EXPECT_EQ(done.totalLength, File("1001").size);
   EXPECT_EQ(done.completedLength, File("1001").size);
   EXPECT_EQ(done.fileName, "年度报告.pdf");
-  const std::string saved = ReadAll(daemon.Directory() / "年度报告.pdf");
+  const std::string saved = FileContents(daemon.Directory() / "年度报告.pdf");
   EXPECT_EQ(saved.size(), File("1001").size);
   EXPECT_TRUE(saved == Content("1001"));
 
@@ -100,7 +96,7 @@ TEST_F(Aria2HandoffTest, ThunderBoxIntoAChosenFolder) {
   ASSERT_TRUE(added.ok()) << added.error;
   const Aria2Status done = WaitUntilDone(client, *added.value);
   ASSERT_EQ(done.status, "complete") << done.errorMessage;
-  EXPECT_TRUE(ReadAll(chosen / "设计稿 v3.psd") == Content("1003"));
+  EXPECT_TRUE(FileContents(chosen / "设计稿 v3.psd") == Content("1003"));
 }
 
 TEST_F(Aria2HandoffTest, WithoutTheCookieTheServiceRefuses) {
@@ -117,7 +113,7 @@ TEST_F(Aria2HandoffTest, WithoutTheCookieTheServiceRefuses) {
   ASSERT_FALSE(service.DownloadRequests().empty());
   EXPECT_EQ(service.DownloadRequests().back().status, 403);
   EXPECT_FALSE(fs::exists(daemon.Directory() / "holiday-photos.zip") &&
-               ReadAll(daemon.Directory() / "holiday-photos.zip") == Content("1002"));
+               FileContents(daemon.Directory() / "holiday-photos.zip") == Content("1002"));
 }
 
 TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {

@@ -10,9 +10,12 @@
 #include "tests/handoff/demo_retrieval.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 
 namespace tessaly {
 namespace {
+
+using testing::FileContents;
 
 using testing::ChildOptions;
 using testing::RunShell;
@@ -20,13 +23,6 @@ using testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kLongestRun(60);
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> SplitAtZero(const std::string& bytes) {
   std::vector<std::string> out;
@@ -45,7 +41,7 @@ TEST(ShellQuote, EveryByteComesThroughTheShellUnchanged) {
   const int status = RunShell("printf '%s' " + ShellQuote(bytes) + " > out",
                               {.directory = folder.Path().string()}, kLongestRun);
   ASSERT_EQ(status, 0);
-  EXPECT_TRUE(ReadAll(folder.Path() / "out") == bytes);
+  EXPECT_TRUE(FileContents(folder.Path() / "out") == bytes);
 }
 
 struct HostileCase {
@@ -79,7 +75,7 @@ class HostileCommandTest : public ::testing::Test {
          .directory = dir},
         kLongestRun);
     EXPECT_EQ(status, 0) << command;
-    return SplitAtZero(ReadAll(folder.Path() / (program + ".argv")));
+    return SplitAtZero(FileContents(folder.Path() / (program + ".argv")));
   }
 
   TemporaryFolder folder;
@@ -190,8 +186,8 @@ TEST_P(LiveCommandTest, FetchesTheFileUnderItsName) {
     const int status = RunShell(
         command + " > log 2>&1",
         {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir}, kLongestRun);
-    ASSERT_EQ(status, 0) << command << "\n" << ReadAll(folder.Path() / "log");
-    const std::string saved = ReadAll(folder.Path() / File(fileId).name);
+    ASSERT_EQ(status, 0) << command << "\n" << FileContents(folder.Path() / "log");
+    const std::string saved = FileContents(folder.Path() / File(fileId).name);
     EXPECT_EQ(saved.size(), File(fileId).size);
     EXPECT_TRUE(saved == Content(fileId));
 

@@ -69,24 +69,15 @@ bool Aria2Daemon::Start(const std::vector<std::string>& extraOptions) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();
     if (port_ == 0) continue;
-    std::vector<std::string> argv = {"aria2c",
-                                     "--no-conf=true",
-                                     "--enable-rpc=true",
-                                     "--rpc-listen-all=false",
-                                     "--rpc-listen-port=" + std::to_string(port_),
-                                     "--rpc-secret=" + secret_,
-                                     "--dir=" + downloads_.Path().string(),
-                                     "--disable-ipv6=true",
-                                     "--file-allocation=none",
-                                     "--max-tries=1",
-                                     "--connect-timeout=5",
-                                     "--timeout=10",
-                                     "--console-log-level=warn",
-                                     "--summary-interval=0",
-                                     // Ends with the test, however the test ends.
-                                     "--stop-with-process=" + std::to_string(getpid()),
-                                     "--show-console-readout=false",
-                                     "--check-certificate=true"};
+    std::vector<std::string> argv = {
+        "aria2c", "--no-conf=true", "--enable-rpc=true", "--rpc-listen-all=false",
+        "--rpc-listen-port=" + std::to_string(port_), "--rpc-secret=" + secret_,
+        "--dir=" + downloads_.Path().string(), "--disable-ipv6=true", "--file-allocation=none",
+        "--max-tries=1", "--connect-timeout=5", "--timeout=10", "--console-log-level=warn",
+        "--summary-interval=0",
+        // Ends with the test, however the test ends.
+        "--stop-with-process=" + std::to_string(getpid()), "--show-console-readout=false",
+        "--check-certificate=true"};
     argv.insert(argv.end(), extraOptions.begin(), extraOptions.end());
     // HOME points into the test's folder: no user's aria2 settings or
     // session files are read or written.

@@ -137,7 +137,8 @@ std::vector<std::pair<std::string, std::string>> EdgeInputs() {
     inputs.push_back({"unpaddedEnd" + at, body.substr(0, edge) + "QU"});
   }
   std::mt19937 random(5);
-  const std::string pieces[] = {"QUJD", "=", "\r", "\n", " ", "\xA1\xA1", "\xD6\xD0", "\t", "*", "ab"};
+  const std::string pieces[] = {"QUJD",     "=",        "\r", "\n", " ",
+                                "\xA1\xA1", "\xD6\xD0", "\t", "*",  "ab"};
   for (int n = 0; n < 40; ++n) {
     std::string input;
     const std::size_t size = random() % (3 * kChunk);

@@ -18,6 +18,7 @@
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "tests/support/aria2_daemon.h"
+#include "tests/support/file_contents.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
@@ -26,17 +27,12 @@
 namespace tessaly {
 namespace {
 
+using testing::FileContents;
+
 using namespace controls;
 using testing::Find;
 using testing::WaitUntil;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 const char* const kSend = "发送到 aria2";
 const char* const kCopyCurl = "复制 curl 命令";
@@ -101,7 +97,7 @@ TEST_F(DownloadsTest, EntriesFollowTheBoxAndKeepTheUsualEditEntries) {
   Open("http://127.0.0.1:1/jsonrpc", "");
   QAction* before = Entry(kPlainBox, kSend);
   ASSERT_NE(before, nullptr);
-  EXPECT_FALSE(before->isEnabled());  // empty box
+  EXPECT_FALSE(before->isEnabled());             // empty box
   EXPECT_GT(menus.back()->actions().size(), 6);  // the edit entries come first
 
   Resolve("1001");
@@ -123,14 +119,14 @@ TEST_F(DownloadsTest, SentFileArrivesWithItsBytesAndTheWindowFollowsIt) {
   ASSERT_NE(Downloads(), nullptr);
   EXPECT_TRUE(Downloads()->isVisible());
   ASSERT_EQ(Downloads()->RowCount(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return State() == QString::fromUtf8("完成"); },
-                        std::chrono::seconds(30)))
+  ASSERT_TRUE(
+      WaitUntil([&] { return State() == QString::fromUtf8("完成"); }, std::chrono::seconds(30)))
       << State().toStdString() << " / " << Downloads()->StatusLine().toStdString();
   const demo::DemoFile& file = File("1002");
   EXPECT_EQ(Downloads()->CellText(0, DownloadsWindow::kName), QString::fromStdString(file.name));
   EXPECT_EQ(Downloads()->Progress(0), 100);
   EXPECT_FALSE(Downloads()->CellText(0, DownloadsWindow::kSize).isEmpty());
-  EXPECT_EQ(ReadAll(daemon.Directory() / file.name), demo::FileContent(file, 0, file.size));
+  EXPECT_EQ(FileContents(daemon.Directory() / file.name), demo::FileContent(file, 0, file.size));
   // The service saw the session's cookie and the download page as Referer.
   const auto requests = service.DownloadRequests();
   ASSERT_FALSE(requests.empty());
@@ -149,7 +145,7 @@ TEST_F(DownloadsTest, CopiedCurlCommandFetchesTheFile) {
       "cd '" + folder.Path().string() + "' && " + command.toStdString() + " 2>/dev/null";
   EXPECT_EQ(std::system(line.c_str()), 0);
   const demo::DemoFile& file = File("1004");
-  EXPECT_EQ(ReadAll(folder.Path() / file.name), demo::FileContent(file, 0, file.size));
+  EXPECT_EQ(FileContents(folder.Path() / file.name), demo::FileContent(file, 0, file.size));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
@@ -177,8 +173,8 @@ TEST_P(DownloadsRefusalTest, SaysWhyInOneLineAndNeverShowsTheSecret) {
   Open(rpc, secret);
   Resolve("1001");
   Entry(kPlainBox, kSend)->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return !Downloads()->StatusLine().isEmpty(); },
-                        std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !Downloads()->StatusLine().isEmpty(); }, std::chrono::seconds(15)));
   const std::string line = Downloads()->StatusLine().toStdString();
   EXPECT_NE(line.find(c.said), std::string::npos) << line;
   EXPECT_EQ(line.find(secret), std::string::npos);
@@ -198,9 +194,9 @@ TEST_F(DownloadsTest, DaemonStoppedMidDownloadIsSaidAndTheWindowStillClosesAtOnc
   Entry(kPlainBox, kSend)->trigger();
   ASSERT_TRUE(WaitUntil([&] { return Downloads()->Progress(0) > 0; }, std::chrono::seconds(15)));
   daemon.Kill();
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Downloads()->StatusLine().contains(QStringLiteral("cannot reach")); },
-      std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Downloads()->StatusLine().contains(QStringLiteral("cannot reach")); },
+                std::chrono::seconds(15)));
   const auto start = std::chrono::steady_clock::now();
   program->Window().close();
   EXPECT_EQ(programEnded.load(), 1);

@@ -135,13 +135,15 @@ TEST(MainWindow, EveryControlHasAnAccessibleName) {
   MainWindow window;
   window.show();
   const auto nameOf = [&](std::string_view control) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
     return face == nullptr ? QString() : face->text(QAccessible::Name);
   };
-  const std::pair<std::string_view, const char*> boxes[] = {
-      {kPageAddressBox, "原下载页面地址"}, {kCaptchaBox, "输入验证码"},
-      {kPlainBox, "普通下载地址"},         {kThunderBox, "迅雷下载地址"},
-      {kFlashgetBox, "快车下载地址"}};
+  const std::pair<std::string_view, const char*> boxes[] = {{kPageAddressBox, "原下载页面地址"},
+                                                            {kCaptchaBox, "输入验证码"},
+                                                            {kPlainBox, "普通下载地址"},
+                                                            {kThunderBox, "迅雷下载地址"},
+                                                            {kFlashgetBox, "快车下载地址"}};
   for (const auto& [box, name] : boxes) EXPECT_EQ(nameOf(box), QString::fromUtf8(name)) << box;
   for (std::string_view control :
        {kSponsorCheckBox, kHomePageLabel, kInfoLabel, kGetCaptchaButton, kCaptchaCaption,

@@ -207,7 +207,8 @@ class LateFirstCaptchaTest : public TessalyWindowTest {
   // Types the code of the picture shown and asks for the addresses.
   void TypeShownCode() {
     for (int number = 1; number <= Issued(); ++number)
-      if (WidthOf(number) == ShownWidth()) TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(number)));
+      if (WidthOf(number) == ShownWidth())
+        TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(number)));
     Control<QPushButton>(kGetAddressButton)->click();
   }
 
@@ -223,13 +224,16 @@ class LateFirstCaptchaTest : public TessalyWindowTest {
         std::lock_guard lock(mutex);
         number = ++issued;
       }
-      if (number == 1 && !firstPageLate) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      connection.Respond(200, testing::DrawImage(testing::FixtureFormat::Png, WidthOf(number), 36).view());
+      if (number == 1 && !firstPageLate)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      connection.Respond(
+          200, testing::DrawImage(testing::FixtureFormat::Png, WidthOf(number), 36).view());
     } else if (request.target.rfind("/guest_loginV2.php", 0) == 0) {
       std::lock_guard lock(mutex);
-      const bool right = request.body.find("&randcode=" + CodeOf(issued) + "&") != std::string::npos;
-      connection.Respond(200, right ? "<a class=\"local\" href=\"" + demo::Base64("http://x/f.bin") +
-                                          "\" id=\"local_free\">"
+      const bool right =
+          request.body.find("&randcode=" + CodeOf(issued) + "&") != std::string::npos;
+      connection.Respond(200, right ? "<a class=\"local\" href=\"" +
+                                          demo::Base64("http://x/f.bin") + "\" id=\"local_free\">"
                                     : std::string("<html>wrong</html>"));
     } else {
       bool first = false;

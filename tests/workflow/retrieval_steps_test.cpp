@@ -69,9 +69,10 @@ TEST_F(RetrievalStepsTest, TypedAddressIsTrimmedAndGetsScheme) {
 }
 
 TEST(RetrievalSteps, PageWithoutDescriptionClearsLabel) {
-  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& connection) {
-    connection.Respond(200, "<html><body>no description here</body></html>");
-  });
+  testing::LoopbackServer server(
+      [](const testing::RecordedRequest&, testing::Connection& connection) {
+        connection.Respond(200, "<html><body>no description here</body></html>");
+      });
   RetrievalState state;
   RecordingWindow window;
   window.Type(controls::kPageAddressBox, Text(server.Url("/file/9999")));
@@ -141,25 +142,25 @@ TEST(CaptchaTurnTest, ASecondCaptchaRequestWaitsForTheOneInFlight) {
   std::vector<Clock::time_point> arrived;
   std::vector<Clock::time_point> answered;
   const Bytes picture = testing::DrawImage(testing::FixtureFormat::Png, 100, 36);
-  testing::LoopbackServer server([&](const testing::RecordedRequest& request,
-                                     testing::Connection& connection) {
-    if (request.target.rfind("/randcodeV2.php", 0) != 0) {
-      connection.Respond(200, "<input name=\"hash_key\" value=\"k\"/>");
-      return;
-    }
-    std::size_t index = 0;
-    {
-      std::lock_guard lock(mutex);
-      index = arrived.size();
-      arrived.push_back(Clock::now());
-    }
-    if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    {
-      std::lock_guard lock(mutex);
-      answered.push_back(Clock::now());
-    }
-    connection.Respond(200, picture.view());
-  });
+  testing::LoopbackServer server(
+      [&](const testing::RecordedRequest& request, testing::Connection& connection) {
+        if (request.target.rfind("/randcodeV2.php", 0) != 0) {
+          connection.Respond(200, "<input name=\"hash_key\" value=\"k\"/>");
+          return;
+        }
+        std::size_t index = 0;
+        {
+          std::lock_guard lock(mutex);
+          index = arrived.size();
+          arrived.push_back(Clock::now());
+        }
+        if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        {
+          std::lock_guard lock(mutex);
+          answered.push_back(Clock::now());
+        }
+        connection.Respond(200, picture.view());
+      });
   const Settings settings{.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))};
   auto state = std::make_shared<RetrievalState>();
   auto window = std::make_shared<RecordingWindow>();
@@ -196,7 +197,8 @@ TEST_P(ShortAddressTest, FiveBytesAreRejectedSixAccepted) {
   });
   RetrievalState state;
   RecordingWindow window;
-  FetchAddresses(state, window, {.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))});
+  FetchAddresses(state, window,
+                 {.serviceHost = Text("127.0.0.1:" + std::to_string(server.Port()))});
   const bool rejected = GetParam().second;
   EXPECT_EQ(window.Last(controls::kInfoLabel) == WrongCaptchaMessage(), rejected);
   EXPECT_EQ(window.Last(controls::kPlainBox), rejected ? Text("abcde") : Text("abcdef"));

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "image/gd_api.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/recording_window.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
-#include "image/gd_api.h"
 #include "web/cookie_store.h"
 #include "web/curl_api.h"
 #include "workflow/control_names.h"
@@ -50,8 +50,8 @@ void NoAddress(const RecordedRequest&, Connection& connection) {
 
 struct StepCase {
   const char* name;
-  Responder page;     // also answers the confirmation form
-  Responder captcha;  // nullptr: nothing listens on the service's port at all
+  Responder page;       // also answers the confirmation form
+  Responder captcha;    // nullptr: nothing listens on the service's port at all
   const char* caption;  // UTF-8, the information label's last caption
   bool pictureShown;
 };
@@ -146,10 +146,12 @@ TEST_F(MissingLibraryTest, NoHttpLibrary) {
   ReplaceCurlForTesting(nullptr);
   window.Type(controls::kPageAddressBox, Text(server.Url("/file/1")));
   FetchCaptcha(state, window, settings);
-  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+  EXPECT_EQ(window.Last(controls::kInfoLabel),
+            GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
   EXPECT_TRUE(window.Last(controls::kCaptchaPicture).empty());
   FetchAddresses(state, window, settings);
-  EXPECT_EQ(window.Last(controls::kInfoLabel), GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+  EXPECT_EQ(window.Last(controls::kInfoLabel),
+            GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
   EXPECT_TRUE(server.Requests().empty());
 }
 
