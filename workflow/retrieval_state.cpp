@@ -21,12 +21,22 @@ void RetrievalState::Release() {
   for (Text& field : fields_) field = Text();
 }
 
-std::unique_lock<std::timed_mutex> RetrievalState::TakeCaptchaTurn() {
-  std::unique_lock turn(captchaTurn_, std::defer_lock);
+RetrievalState::CaptchaTurn RetrievalState::TakeCaptchaTurn() {
+  std::unique_lock lock(turnMutex_);
   // Short slices, so a step stopped while it waits gives up at once.
-  while (!turn.try_lock_for(std::chrono::milliseconds(50)))
-    if (CurrentThreadStopRequested()) break;
-  return turn;
+  while (!turnFreed_.wait_for(lock, std::chrono::milliseconds(50), [this] { return !turnTaken_; }))
+    if (CurrentThreadStopRequested()) return CaptchaTurn(nullptr);
+  turnTaken_ = true;
+  return CaptchaTurn(this);
+}
+
+RetrievalState::CaptchaTurn::~CaptchaTurn() {
+  if (owner_ == nullptr) return;
+  {
+    std::lock_guard lock(owner_->turnMutex_);
+    owner_->turnTaken_ = false;
+  }
+  owner_->turnFreed_.notify_one();
 }
 
 }  // namespace tessaly

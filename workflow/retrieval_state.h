@@ -4,6 +4,7 @@
 // a field is whole, and the value written last stays.
 
 #include <array>
+#include <condition_variable>
 #include <mutex>
 
 #include "text/types.h"
@@ -36,13 +37,29 @@ class RetrievalState {
 
   // The captcha requests of one retrieval go out one at a time: the service
   // accepts only the captcha it issued last, so a newer request must not pass
-  // one still in flight. Waits for the turn and holds it for the lock's life;
-  // the lock is empty when the calling thread was stopped while it waited.
-  std::unique_lock<std::timed_mutex> TakeCaptchaTurn();
+  // one still in flight. The turn is held for the value's life.
+  class CaptchaTurn {
+   public:
+    explicit CaptchaTurn(RetrievalState* owner) : owner_(owner) {}
+    ~CaptchaTurn();
+    CaptchaTurn(const CaptchaTurn&) = delete;
+    CaptchaTurn& operator=(const CaptchaTurn&) = delete;
+    // False when the calling thread was stopped while it waited.
+    bool Held() const { return owner_ != nullptr; }
+
+   private:
+    RetrievalState* owner_;
+  };
+  // Waits for the turn.
+  CaptchaTurn TakeCaptchaTurn();
 
  private:
   mutable std::mutex mutex_;
-  std::timed_mutex captchaTurn_;
+  // A flag under a plain mutex rather than a timed mutex: ThreadSanitizer
+  // cannot see the timed lock of this C library.
+  std::mutex turnMutex_;
+  std::condition_variable turnFreed_;
+  bool turnTaken_ = false;
   std::array<Text, 8> fields_;
   bool released_ = false;
 };

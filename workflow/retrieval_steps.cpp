@@ -50,7 +50,7 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
   Bytes picture;
   {
     const auto turn = state.TakeCaptchaTurn();
-    if (!turn.owns_lock() || Stopped()) return;
+    if (!turn.Held() || Stopped()) return;
     picture = FetchImage(captchaUrl, {.format = kJpeg, .outcome = &captchaOutcome});
   }
   if (Stopped()) return;
