@@ -41,8 +41,9 @@ struct Exchange {
   void RunWorker() {
     RequestRecord request;
     {
+      // The caller reads the record again only once this worker handed it back.
       std::lock_guard lock(mutex);
-      request = record;
+      request = std::move(record);
     }
     ExchangeOutcome ended;
     RequestRecord response = RequestWorker(request, &ended, cookieStore);
