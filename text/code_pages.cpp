@@ -8,8 +8,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -137,6 +137,9 @@ class Composer {
  public:
   explicit Composer(const icu::Normalizer2& nfc) : nfc_(nfc) {}
 
+  // Whether a character is held back, waiting for what follows.
+  bool Holds() const { return pending_ >= 0 || heldLead_ != 0; }
+
   void Feed(std::u16string_view units, std::u16string& out, bool last) {
     if (heldLead_ == 0 && !units.empty() && !HasMarkOrSurrogate(units)) {
       // Nothing here can compose: pass the chunk on whole, keeping its last unit back.
@@ -232,48 +235,116 @@ class MarkTable {
       }
   }
 
-  // False when no character of the bytes has a combining class. Every lead
-  // byte that could start a mark's sequence is looked at, whatever surrounds
-  // it, so malformed bytes cannot hide a well-formed mark after them; a lead
-  // whose sequence turns out malformed decodes to U+FFFD, which never
-  // combines, so reading its block from whatever byte follows only errs on the
-  // safe side.
-  bool MayCompose(std::string_view utf8) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t size = utf8.size();
+  // What a look over the next bytes found.
+  struct Survey {
+    std::size_t zero = std::string_view::npos;  // the first zero byte
+    bool mayCompose = false;  // a character before that zero may have a combining class
+  };
+
+  // Looks at bytes[0, look), in one pass, for the first zero byte (when
+  // asked) and for characters that have a combining class (found only before
+  // that zero). Every lead byte that could start a mark's sequence is looked
+  // at, whatever surrounds it, so malformed bytes cannot hide a well-formed
+  // mark after them; a lead whose sequence turns out malformed decodes to
+  // U+FFFD, which never combines, so reading its character from whatever
+  // follows only errs on the safe side. Trail bytes are read up to `size`.
+  Survey Look(const unsigned char* bytes, std::size_t look, std::size_t size, bool findZero) const {
+    Survey survey;
     std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, looking closer only at the leads that may start
-    // a mark: pages are mostly markup and ideographs.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      const __m128i below = _mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8(char(0xCB))), zero);
-      const __m128i ideograph = _mm_cmpeq_epi8(
-          _mm_subs_epu8(_mm_sub_epi8(block, _mm_set1_epi8(char(0xE4))), _mm_set1_epi8(5)), zero);
-      const __m128i hangul = _mm_cmpeq_epi8(
-          _mm_subs_epu8(_mm_sub_epi8(block, _mm_set1_epi8(char(0xEB))), _mm_set1_epi8(3)), zero);
-      unsigned leads = ~static_cast<unsigned>(_mm_movemask_epi8(
-                           _mm_or_si128(below, _mm_or_si128(ideograph, hangul)))) &
-                       0xFFFFu;
-      while (leads != 0) {
-        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(leads));
-        if (LeadStartsMark(bytes, size, at)) return true;
-        leads &= leads - 1;
+#if defined(__x86_64__)
+    // Many bytes at a time, looking closer only at the leads that may start a
+    // mark: pages are mostly markup and ideographs.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) LookAtWideBlocks(bytes, look, size, findZero, i, survey);
+    if (i < look) LookAtBlocks(bytes, look, size, findZero, i, survey);
+#endif
+    for (; i < look; ++i) {
+      if (findZero && bytes[i] == 0) {
+        survey.zero = i;
+        return survey;
+      }
+      if (!survey.mayCompose && LeadStartsMark(bytes, size, i)) {
+        survey.mayCompose = true;
+        if (!findZero) return survey;
       }
     }
-#endif
-    for (; i < size; ++i)
-      if (LeadStartsMark(bytes, size, i)) return true;
-    return false;
+    return survey;
   }
 
  private:
+#if defined(__x86_64__)
+  // Both look at whole blocks from `i` on and leave `i` at the first byte
+  // they did not look at, or at `look` when they are done. A byte needs a
+  // closer look when it is 0xCC or more and leads neither an ideograph
+  // (0xE4-0xE9) nor a Hangul syllable, surrogate or private-use character
+  // (0xEB-0xEE).
+  void LookAtBlocks(const unsigned char* bytes, std::size_t look, std::size_t size, bool findZero,
+                    std::size_t& i, Survey& survey) const {
+    for (; i + 16 <= look; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(block, _mm_set1_epi8(char(0xCC))), block);
+      const __m128i fromE4 = _mm_sub_epi8(block, _mm_set1_epi8(char(0xE4)));
+      const __m128i ideograph = _mm_cmpeq_epi8(_mm_min_epu8(fromE4, _mm_set1_epi8(5)), fromE4);
+      const __m128i fromEB = _mm_sub_epi8(block, _mm_set1_epi8(char(0xEB)));
+      const __m128i hangul = _mm_cmpeq_epi8(_mm_min_epu8(fromEB, _mm_set1_epi8(3)), fromEB);
+      const auto leads = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(ideograph, hangul), high)));
+      const auto zeros =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+      if (Settle(bytes, size, findZero, i, leads, zeros, survey)) {
+        i = look;
+        return;
+      }
+    }
+  }
+
+  __attribute__((target("avx2"))) void LookAtWideBlocks(const unsigned char* bytes,
+                                                        std::size_t look, std::size_t size,
+                                                        bool findZero, std::size_t& i,
+                                                        Survey& survey) const {
+    for (; i + 32 <= look; i += 32) {
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+      const __m256i high =
+          _mm256_cmpeq_epi8(_mm256_max_epu8(block, _mm256_set1_epi8(char(0xCC))), block);
+      const __m256i fromE4 = _mm256_sub_epi8(block, _mm256_set1_epi8(char(0xE4)));
+      const __m256i ideograph =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(fromE4, _mm256_set1_epi8(5)), fromE4);
+      const __m256i fromEB = _mm256_sub_epi8(block, _mm256_set1_epi8(char(0xEB)));
+      const __m256i hangul =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(fromEB, _mm256_set1_epi8(3)), fromEB);
+      const auto leads = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(ideograph, hangul), high)));
+      const auto zeros = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_setzero_si256())));
+      if (Settle(bytes, size, findZero, i, leads, zeros, survey)) {
+        i = look;
+        return;
+      }
+    }
+  }
+
+  // Takes in one block's findings, one bit per byte from `at` on. True when
+  // the survey is complete: a zero was found, or a mark with no zero asked for.
+  bool Settle(const unsigned char* bytes, std::size_t size, bool findZero, std::size_t at,
+              std::uint32_t leads, std::uint32_t zeros, Survey& survey) const {
+    if (findZero && zeros != 0) {
+      const int zero = __builtin_ctz(zeros);
+      survey.zero = at + static_cast<std::size_t>(zero);
+      leads &= (std::uint32_t{1} << zero) - 1;
+    }
+    if (!survey.mayCompose)
+      for (; leads != 0; leads &= leads - 1)
+        if (LeadStartsMark(bytes, size, at + static_cast<std::size_t>(__builtin_ctz(leads)))) {
+          survey.mayCompose = true;
+          break;
+        }
+    return survey.zero != std::string_view::npos || (survey.mayCompose && !findZero);
+  }
+#endif
+
   // Whether the byte at `at` is a lead whose character may have a combining
   // class. Below 0xCC are ASCII, continuation bytes and the leads of
-  // U+0080-U+02FF, none of which combines; the SIMD filter also passes over
-  // 0xE4-0xE9 (ideographs) and 0xEB-0xEE (Hangul syllables, surrogates,
-  // private use), which hold no mark either.
+  // U+0080-U+02FF, none of which combines.
   bool LeadStartsMark(const unsigned char* bytes, std::size_t size, std::size_t at) const {
     const unsigned lead = bytes[at];
     if (lead < 0xCC) return false;
@@ -372,24 +443,32 @@ Text Utf8ToGbk(std::string_view utf8, bool compose, bool direct, bool untilZero)
   std::size_t used = 0;
   std::size_t begin = 0;
   while (begin < utf8.size()) {
-    if (untilZero) {
-      // A zero byte ends the text; looked for chunk by chunk, while the bytes
-      // are at hand anyway. Found within reach of this chunk, it makes this
-      // chunk the last, so the composer is always flushed by a last chunk.
-      const std::size_t look = std::min(kChunk + 1, utf8.size() - begin);
-      if (const void* zero = std::memchr(utf8.data() + begin, 0, look)) {
-        utf8 =
-            utf8.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - utf8.data()));
-        if (begin == utf8.size()) break;
-      }
+    // A zero byte ends the text; looked for chunk by chunk, in the same pass
+    // as the marks, while the bytes are at hand anyway. Found within reach of
+    // this chunk, it makes this chunk the last, so the composer is always
+    // flushed by a last chunk. Marks are looked for a few bytes past where the
+    // chunk may end, which only errs on the safe side.
+    const auto* rest = reinterpret_cast<const unsigned char*>(utf8.data() + begin);
+    const std::size_t look = std::min(kChunk + 1, utf8.size() - begin);
+    bool mayCompose = true;
+    if (marks != nullptr) {
+      const MarkTable::Survey survey = marks->Look(rest, look, utf8.size() - begin, untilZero);
+      if (survey.zero != std::string_view::npos) utf8 = utf8.substr(0, begin + survey.zero);
+      mayCompose = survey.mayCompose;
+    } else if (untilZero) {
+      if (const void* zero = std::memchr(rest, 0, look))
+        utf8 = utf8.substr(
+            0, begin + static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - rest));
     }
+    if (begin == utf8.size()) break;
     const bool last = utf8.size() - begin <= kChunk;
     const std::size_t end = last ? utf8.size() : CleanCut(utf8, begin + kChunk);
     const std::string_view chunk = utf8.substr(begin, end - begin);
-    if (!composer || (direct && !marks->MayCompose(chunk))) {
+    if (!composer || !mayCompose) {
       // What the composer still holds cannot attach to anything here.
-      if (composer && !ConvertComposed(encoder.get(), decoder.get(), *composer, {}, true, units,
-                                       composed, out, used))
+      if (composer && composer->Holds() &&
+          !ConvertComposed(encoder.get(), decoder.get(), *composer, {}, true, units, composed, out,
+                           used))
         return {};
       const std::size_t cut = last || !composer ? end : CleanCut(utf8, end - 1);
       if (!ConvertDirect(encoder.get(), decoder.get(), utf8.substr(begin, cut - begin), out, used))
@@ -439,7 +518,10 @@ Text Utf8BytesToGbkComposingEveryChunk(std::string_view utf8) {
   return Utf8ToGbk(UpToZero(utf8), true, false, false);
 }
 
-bool Utf8MayCompose(std::string_view utf8) { return CombiningMarks().MayCompose(utf8); }
+bool Utf8MayCompose(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  return CombiningMarks().Look(bytes, utf8.size(), utf8.size(), false).mayCompose;
+}
 }  // namespace code_pages_detail
 
 Text Big5ToSimplifiedGbk(const Text& big5) {

@@ -135,6 +135,7 @@ TEST(Utf8BytesToGbk, FastChunksGiveWhatTheComposerGives) {
       {"lead bytes without continuation", "\xC3\xE4\xF0"},
       {"surrogate encoded in UTF-8", "\xED\xA0\x80"},
       {"zero byte between base and mark", std::string("e\0\xCC\x81", 4)},
+      {"zero byte after base and mark", std::string("e\xCC\x81\0\xCC\x81", 6)},
       {"full-width punctuation", "\xEF\xBC\x9A\xE3\x80\x82"},
   };
   const std::string fillers[] = {"a", "\xE4\xB8\xAD", "a\xE4\xB8\xAD\xC3\xA9"};
@@ -153,7 +154,7 @@ TEST(Utf8BytesToGbk, FastChunksGiveWhatTheComposerGives) {
               << name << " at " << at << " after " << unit.size() << "-byte filler";
           ++compared;
         }
-  EXPECT_EQ(compared, 14 * 3 * 2 * 9);
+  EXPECT_EQ(compared, 15 * 3 * 2 * 9);
 }
 
 TEST(Utf8TextToGbk, DoesNotCompose) {
