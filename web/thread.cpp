@@ -47,10 +47,13 @@ class ThreadPool {
  public:
   // Hands the routine to an idle thread at once, or answers false.
   bool Hand(std::function<void()>& routine) {
-    std::lock_guard lock(mutex_);
-    if (idle_ == 0 || next_) return false;
-    next_ = std::move(routine);
-    --idle_;
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_ == 0 || next_) return false;
+      next_ = std::move(routine);
+      --idle_;
+    }
+    // Outside the lock: the thread woken does not have to wait for it.
     handed_.notify_one();
     return true;
   }
