@@ -45,15 +45,13 @@ void CaptchaToPicture(benchmark::State& state) {
       program.Window().findChild<QLineEdit*>(QString::fromUtf8(controls::kPageAddressBox.data()));
   auto* picture =
       program.Window().findChild<QLabel*>(QString::fromUtf8(controls::kCaptchaPicture.data()));
+  auto* button = program.Window().findChild<QPushButton*>(
+      QString::fromUtf8(controls::kGetCaptchaButton.data()));
   address->setText(QString::fromStdString(PageUrl()));
   for (auto _ : state) {
     const qint64 before = picture->pixmap().cacheKey();
-    program.Window()
-        .findChild<QPushButton*>(QString::fromUtf8(controls::kGetCaptchaButton.data()))
-        ->setEnabled(true);
-    program.Window()
-        .findChild<QPushButton*>(QString::fromUtf8(controls::kGetCaptchaButton.data()))
-        ->click();
+    button->setEnabled(true);
+    button->click();
     // Sleeps until the next event arrives: the posted picture wakes it.
     while (picture->pixmap().cacheKey() == before)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
