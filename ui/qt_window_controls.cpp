@@ -94,8 +94,13 @@ bool QtWindowControls::Read(const std::function<void(MainWindow&)>& read) {
   auto done = std::make_shared<bool>(false);
   Apply([this, read, done](MainWindow& window) {
     read(window);
-    std::lock_guard lock(mutex_);
-    *done = true;
+    {
+      std::lock_guard lock(mutex_);
+      *done = true;
+    }
+    // After the lock is let go, so the reader does not wake only to wait for
+    // it. This runs on the window's thread, which also owns this object's
+    // owner, so the object is still there.
     answered_.notify_all();
   });
   std::unique_lock lock(mutex_);
