@@ -371,8 +371,8 @@ char* RoomAt(std::string& out, std::size_t used, std::size_t needed) {
   return out.data() + used;
 }
 
-// Converts a chunk that ends on a clean cut straight from UTF-8 to GBK in one
-// converter call, as ICU does without a pivot of ours; appends at out[used].
+// Converts a chunk that ends on a clean cut from UTF-8 to GBK in one converter
+// call, which ICU runs from UTF-8 to GBK directly; appends at out[used].
 bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view utf8,
                    std::string& out, std::size_t& used) {
   const char* source = utf8.data();
