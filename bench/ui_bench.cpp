@@ -1,15 +1,23 @@
 // Two window figures, each against its floor in the same run:
 // - from the get-captcha action to the captcha shown in the picture box,
-//   against fetching the same page and captcha with plain libcurl;
+//   against fetching the same page and captcha with plain libcurl and doing the
+//   picture's work (PNG to JPEG with libgd, JPEG to pixels with libjpeg);
 // - start-up of the tool to its first shown window, against a bare Qt window.
 #include <curl/curl.h>
+#include <gd.h>
 #include <stdlib.h>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "demo/demo_service.h"
@@ -37,40 +45,87 @@ void CaptchaToPicture(benchmark::State& state) {
       program.Window().findChild<QLineEdit*>(QString::fromUtf8(controls::kPageAddressBox.data()));
   auto* picture =
       program.Window().findChild<QLabel*>(QString::fromUtf8(controls::kCaptchaPicture.data()));
+  auto* button = program.Window().findChild<QPushButton*>(
+      QString::fromUtf8(controls::kGetCaptchaButton.data()));
   address->setText(QString::fromStdString(PageUrl()));
   for (auto _ : state) {
     const qint64 before = picture->pixmap().cacheKey();
-    program.Window()
-        .findChild<QPushButton*>(QString::fromUtf8(controls::kGetCaptchaButton.data()))
-        ->setEnabled(true);
-    program.Window()
-        .findChild<QPushButton*>(QString::fromUtf8(controls::kGetCaptchaButton.data()))
-        ->click();
+    button->setEnabled(true);
+    button->click();
     // Sleeps until the next event arrives: the posted picture wakes it.
     while (picture->pixmap().cacheKey() == before)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t Keep(char* data, std::size_t size, std::size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
 
-// One fresh handle per resource, as the tool makes one exchange per worker;
-// the session cookie goes from the page to the captcha through a share.
+std::string Fetch(CURLSH* cookies, const std::string& url) {
+  std::string body;
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return body;
+  curl_easy_setopt(easy, CURLOPT_SHARE, cookies);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Keep);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  if (curl_easy_perform(easy) != CURLE_OK) body.clear();
+  curl_easy_cleanup(easy);
+  return body;
+}
+
+// The picture's mandatory work done plainly: PNG decoded and encoded to JPEG
+// by libgd, the JPEG decoded to pixels by libjpeg.
+std::vector<unsigned char> JpegPixels(std::string& png) {
+  gdImagePtr image = gdImageCreateFromPngPtr(static_cast<int>(png.size()), png.data());
+  if (image == nullptr) return {};
+  int size = 0;
+  void* jpeg = gdImageJpegPtr(image, &size, -1);
+  gdImageDestroy(image);
+  if (jpeg == nullptr) return {};
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, static_cast<unsigned char*>(jpeg), static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    gdFree(jpeg);
+    return {};
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const std::size_t stride = std::size_t{info.output_width} * info.output_components;
+  std::vector<unsigned char> pixels(stride * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.data() + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  gdFree(jpeg);
+  return pixels;
+}
+
+// On one thread: one fresh handle per resource, as the tool makes one exchange
+// per worker, the session cookie going from the page to the captcha through a
+// share; then the picture's work.
 void Baseline_CaptchaToPicture(benchmark::State& state) {
-  const std::string page = PageUrl();
-  const std::string captcha = "http://" + Service().Host() + "/randcodeV2.php?fid=1001";
+  const std::string pageUrl = PageUrl();
+  const std::string captchaUrl = "http://" + Service().Host() + "/randcodeV2.php?fid=1001";
   CURLSH* cookies = curl_share_init();
-  curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  if (cookies == nullptr ||
+      curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+    state.SkipWithError("no cookie share");
+    return;
+  }
   for (auto _ : state) {
-    for (const std::string* url : {&page, &captcha}) {
-      CURL* easy = curl_easy_init();
-      curl_easy_setopt(easy, CURLOPT_SHARE, cookies);
-      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-      curl_easy_setopt(easy, CURLOPT_URL, url->c_str());
-      curl_easy_perform(easy);
-      curl_easy_cleanup(easy);
-    }
+    benchmark::DoNotOptimize(Fetch(cookies, pageUrl));
+    std::string captcha = Fetch(cookies, captchaUrl);
+    if (JpegPixels(captcha).empty()) state.SkipWithError("the captcha did not decode");
   }
   curl_share_cleanup(cookies);
 }

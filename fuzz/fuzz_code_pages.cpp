@@ -1,7 +1,9 @@
 // The code-page conversions on arbitrary bytes: invalid input never stops a
-// conversion, and GBK text survives the trip through UTF-16.
+// conversion, GBK text survives the trip through UTF-16, and chunks sent
+// straight through the converters give what the composer gives.
 #include "fuzz/fuzz_input.h"
 #include "text/code_pages.h"
+#include "text/code_pages_detail.h"
 
 using namespace tessaly;
 
@@ -15,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text gbk = Utf8BytesToGbk(bytes);
   // What the UTF-8 conversion gives is GBK, so it comes back unchanged.
   fuzz::Require(UnicodeToGbk(GbkToUnicode(gbk)) == gbk);
+  fuzz::Require(gbk == code_pages_detail::Utf8BytesToGbkComposingEveryChunk(bytes.view()));
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/qt_window_controls.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <memory>
 #include <string>
@@ -13,16 +15,56 @@ namespace {
 // The picture's pixels, decoded on the calling thread so the window's thread
 // only shows them. No picture gives a null image.
 QImage ToImage(const Bytes& jpeg) {
-  const std::optional<DecodedPicture> picture = DecodeJpegForDisplay(jpeg);
+  std::optional<DecodedPicture> picture = DecodeJpegForDisplay(jpeg);
   if (!picture) return {};
   const QImage::Format format =
       picture->channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-  const QImage view(picture->pixels.data(), picture->width, picture->height,
-                    picture->width * picture->channels, format);
-  return view.copy();  // the view borrows the pixels; the copy owns them
+  // The image takes the decoded pixels over instead of copying them.
+  auto pixels = std::make_unique<std::vector<std::uint8_t>>(std::move(picture->pixels));
+  QImage image(
+      pixels->data(), picture->width, picture->height, picture->width * picture->channels, format,
+      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels.get());
+  if (!image.isNull()) pixels.release();  // the image frees them now; a null one never would
+  return image;
 }
 
+// An access on its way to the window's thread.
+class AccessEvent : public QEvent {
+ public:
+  explicit AccessEvent(std::function<void()> access) : QEvent(Kind()), access_(std::move(access)) {}
+  static QEvent::Type Kind() {
+    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return kind;
+  }
+  void Run() const { access_(); }
+
+ private:
+  std::function<void()> access_;
+};
+
+// Lives on the window's thread as the window's child, so accesses still
+// queued when the window goes are dropped with it.
+class AccessReceiver : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* event) override {
+    if (event->type() != AccessEvent::Kind()) return QObject::event(event);
+    static_cast<AccessEvent*>(event)->Run();
+    return true;
+  }
+};
+
 }  // namespace
+
+QtWindowControls::QtWindowControls(MainWindow* window)
+    : window_(window), receiver_(new AccessReceiver(window)) {}
+
+void QtWindowControls::Post(std::function<void()> access) {
+  // All accesses share one priority, so they keep the order they were posted
+  // in; above the window's own repaints, so a step waiting for an answer does
+  // not wait for the window to draw what changed before.
+  QCoreApplication::postEvent(receiver_, new AccessEvent(std::move(access)), Qt::HighEventPriority);
+}
 
 void QtWindowControls::Apply(std::function<void(MainWindow&)> access) {
   // A step stopped by the shutdown must not reach the window any more.
@@ -41,8 +83,7 @@ void QtWindowControls::Apply(std::function<void(MainWindow&)> access) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (QThread::currentThread() != window_->thread()) {
-      // Events posted to one receiver are delivered in the order posted.
-      QMetaObject::invokeMethod(window_, guarded, Qt::QueuedConnection);
+      Post(std::move(guarded));
       return;
     }
   }
@@ -53,8 +94,13 @@ bool QtWindowControls::Read(const std::function<void(MainWindow&)>& read) {
   auto done = std::make_shared<bool>(false);
   Apply([this, read, done](MainWindow& window) {
     read(window);
-    std::lock_guard lock(mutex_);
-    *done = true;
+    {
+      std::lock_guard lock(mutex_);
+      *done = true;
+    }
+    // After the lock is let go, so the reader does not wake only to wait for
+    // it. This runs on the window's thread, which also owns this object's
+    // owner, so the object is still there.
     answered_.notify_all();
   });
   std::unique_lock lock(mutex_);
@@ -114,7 +160,7 @@ void QtWindowControls::ShowBusy(std::function<bool()> busy) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (QThread::currentThread() != window_->thread()) {
-      QMetaObject::invokeMethod(window_, std::move(apply), Qt::QueuedConnection);
+      Post(std::move(apply));
       return;
     }
   }

@@ -16,7 +16,7 @@ namespace tessaly {
 
 class QtWindowControls : public WindowControls {
  public:
-  explicit QtWindowControls(MainWindow* window) : window_(window) {}
+  explicit QtWindowControls(MainWindow* window);
 
   void SetEditText(std::string_view control, const Text& text) override;
   Text ReadEditText(std::string_view control) override;
@@ -35,6 +35,8 @@ class QtWindowControls : public WindowControls {
   void Close();
 
  private:
+  // Queues the access for the window's thread, behind those queued before it.
+  void Post(std::function<void()> access);
   // Runs the access on the window's thread: at once when called there,
   // otherwise posted behind the accesses issued before it.
   void Apply(std::function<void(MainWindow&)> access);
@@ -42,6 +44,7 @@ class QtWindowControls : public WindowControls {
   bool Read(const std::function<void(MainWindow&)>& read);
 
   MainWindow* window_;
+  QObject* receiver_;  // the window's child: it goes with the window
   std::mutex mutex_;
   std::condition_variable answered_;
   bool closed_ = false;

@@ -30,7 +30,9 @@ class ThreadControl {
 };
 
 // Null when the thread could not be started. The thread is detached: the
-// handle only stops it, and may be dropped at any time.
+// handle only stops it, and may be dropped at any time. The routine may run on
+// a thread that ran an earlier routine and has been waiting for another; it
+// starts at once all the same, with its own handle.
 using ThreadHandle = std::shared_ptr<ThreadControl>;
 
 ThreadHandle StartThread(std::function<void()> routine);

@@ -41,18 +41,24 @@ struct Exchange {
   void RunWorker() {
     RequestRecord request;
     {
+      // The caller reads the record again only once this worker handed it back.
       std::lock_guard lock(mutex);
-      request = record;
+      request = std::move(record);
     }
     ExchangeOutcome ended;
     RequestRecord response = RequestWorker(request, &ended, cookieStore);
-    std::lock_guard lock(mutex);
-    workerEnded = true;
+    {
+      std::lock_guard lock(mutex);
+      workerEnded = true;
+      if (!abandoned && !CurrentThreadStopRequested()) {
+        record = std::move(response);
+        outcome = ended;
+        finished = true;
+      }
+    }
+    // After the lock is let go, so the caller does not wake only to wait for it.
+    // The worker's own share of the exchange keeps it alive until then.
     changed.notify_all();
-    if (abandoned || CurrentThreadStopRequested()) return;
-    record = std::move(response);
-    outcome = ended;
-    finished = true;
   }
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <atomic>
 #include <thread>
@@ -7,6 +9,7 @@
 
 #include "tests/support/bytes_literal.h"
 #include "text/code_pages.h"
+#include "text/code_pages_detail.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -76,6 +79,82 @@ TEST(Utf8BytesToGbk, LargePagesKeepPairsThatStraddleChunks) {
     EXPECT_EQ(Utf8BytesToGbk(Bytes(filler + "\xF0\x9F\x98\x80!")), Text(filler + "?!")) << before;
     EXPECT_EQ(Utf8TextToGbk(Text(filler + "\xF0\x9F\x98\x80!")), Text(filler + "?!")) << before;
   }
+}
+
+std::string Utf8Of(UChar32 c) {
+  char bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  UBool error = false;
+  U8_APPEND(bytes, length, U8_MAX_LENGTH, c, error);
+  EXPECT_FALSE(error);
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+TEST(Utf8BytesToGbk, SeesEveryCharacterThatHasACombiningClass) {
+  // Text that skips the composer must hold none of them, in every plane.
+  int marks = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c) || u_getCombiningClass(c) == 0) continue;
+    ++marks;
+    EXPECT_TRUE(code_pages_detail::Utf8MayCompose(Utf8Of(c))) << std::hex << c;
+    // Behind bytes that are no UTF-8 and after an ideograph's truncated lead.
+    EXPECT_TRUE(code_pages_detail::Utf8MayCompose("\xFF\xE4" + Utf8Of(c) + "x")) << std::hex << c;
+  }
+  EXPECT_GT(marks, 800);
+}
+
+TEST(Utf8BytesToGbk, TextWithoutMarksSkipsTheComposer) {
+  // Markup, ideographs, full-width and CJK punctuation, Hangul, emoji and
+  // malformed bytes: nothing there has a combining class.
+  EXPECT_FALSE(code_pages_detail::Utf8MayCompose(
+      "<td class=\"name\">\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x9A\xE3\x80\x82\xE2\x80\x94"
+      "\xED\x95\x9C\xF0\x9F\x98\x80\xC3\xA9\x80\xFF</td>\r\n  padding past sixteen bytes"));
+  EXPECT_TRUE(code_pages_detail::Utf8MayCompose(std::string(40, 'a') + "e\xCC\x81"));
+}
+
+// Pieces placed across the edges of the chunks a large page is cut into, with
+// fillers of one-, three- and mixed-byte characters so that the edge falls
+// inside sequences too.
+TEST(Utf8BytesToGbk, FastChunksGiveWhatTheComposerGives) {
+  const struct {
+    const char* name;
+    std::string piece;
+  } pieces[] = {
+      {"base and mark", "e\xCC\x81"},
+      {"two marks on one base", "u\xCC\x88\xCC\x81"},
+      {"mark with no precomposed form", "q\xCC\x81"},
+      {"mark first",
+       "\xCC\x81"
+       "e"},
+      {"Cyrillic base and diaeresis", "\xD0\xB5\xCC\x88"},
+      {"mark outside the basic plane", "e\xF0\x9D\x85\xA5"},
+      {"four-byte character", "\xF0\x9F\x98\x80"},
+      {"truncated ideograph", "\xE4\xB8"},
+      {"truncated ideograph before a mark", "\xE4\xB8\xCC\x81"},
+      {"stray continuation bytes", "\x80\x80\x80\x80\x80\x80"},
+      {"lead bytes without continuation", "\xC3\xE4\xF0"},
+      {"surrogate encoded in UTF-8", "\xED\xA0\x80"},
+      {"zero byte between base and mark", std::string("e\0\xCC\x81", 4)},
+      {"zero byte after base and mark", std::string("e\xCC\x81\0\xCC\x81", 6)},
+      {"full-width punctuation", "\xEF\xBC\x9A\xE3\x80\x82"},
+  };
+  const std::string fillers[] = {"a", "\xE4\xB8\xAD", "a\xE4\xB8\xAD\xC3\xA9"};
+  int compared = 0;
+  for (const auto& [name, piece] : pieces)
+    for (const std::string& unit : fillers)
+      for (std::size_t edge : {std::size_t{16384}, std::size_t{32768}})
+        for (std::size_t at = edge - 6; at <= edge + 2; ++at) {
+          std::string page;
+          while (page.size() < at) page += unit;
+          page.resize(at);  // may cut the filler's last character: more malformed bytes
+          page += piece + "\xE6\x96\x87 tail";
+          const Bytes bytes(page);
+          EXPECT_EQ(Utf8BytesToGbk(bytes),
+                    code_pages_detail::Utf8BytesToGbkComposingEveryChunk(bytes.view()))
+              << name << " at " << at << " after " << unit.size() << "-byte filler";
+          ++compared;
+        }
+  EXPECT_EQ(compared, 15 * 3 * 2 * 9);
 }
 
 TEST(Utf8TextToGbk, DoesNotCompose) {
