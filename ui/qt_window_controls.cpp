@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/jpeg_display.h"
+#include "ui/thread_handoff_annotations.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -48,6 +49,7 @@ class AccessReceiver : public QObject {
  public:
   using QObject::QObject;
   bool event(QEvent* event) override {
+    MarkTakenOver(event);
     if (event->type() != AccessEvent::Kind()) return QObject::event(event);
     static_cast<AccessEvent*>(event)->Run();
     return true;
@@ -63,7 +65,9 @@ void QtWindowControls::Post(std::function<void()> access) {
   // All accesses share one priority, so they keep the order they were posted
   // in; above the window's own repaints, so a step waiting for an answer does
   // not wait for the window to draw what changed before.
-  QCoreApplication::postEvent(receiver_, new AccessEvent(std::move(access)), Qt::HighEventPriority);
+  auto* event = new AccessEvent(std::move(access));
+  MarkHandedOver(event);
+  QCoreApplication::postEvent(receiver_, event, Qt::HighEventPriority);
 }
 
 void QtWindowControls::Apply(std::function<void(MainWindow&)> access) {
