@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QThread>
 #include <memory>
 #include <string>
@@ -59,7 +60,22 @@ class AccessReceiver : public QObject {
 }  // namespace
 
 QtWindowControls::QtWindowControls(MainWindow* window)
-    : window_(window), receiver_(new AccessReceiver(window)) {}
+    : window_(window), receiver_(new AccessReceiver(window)) {
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    const std::string name = edit->objectName().toStdString();
+    shownText_[name] = window->EditText(name);
+    // Typed or set, the change is noted on the window's thread as it happens.
+    watches_.push_back(QObject::connect(edit, &QLineEdit::textChanged, receiver_, [this, name] {
+      Text shown = window_->EditText(name);
+      std::lock_guard lock(mutex_);
+      shownText_[name] = std::move(shown);
+    }));
+  }
+}
+
+QtWindowControls::~QtWindowControls() {
+  for (const QMetaObject::Connection& watch : watches_) QObject::disconnect(watch);
+}
 
 void QtWindowControls::Post(std::function<void()> access) {
   // All accesses share one priority, so they keep the order they were posted
@@ -87,11 +103,29 @@ void QtWindowControls::Apply(std::function<void(MainWindow&)> access) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (QThread::currentThread() != window_->thread()) {
-      Post(std::move(guarded));
+      const std::thread::id caller = std::this_thread::get_id();
+      ++pending_[caller];
+      Post([this, caller, guarded = std::move(guarded)] {
+        guarded();
+        std::lock_guard lock(mutex_);
+        if (--pending_[caller] == 0) pending_.erase(caller);
+      });
       return;
     }
   }
   guarded();
+}
+
+bool QtWindowControls::ShownText(std::string_view control, Text& text) {
+  const ThreadHandle issuer = CurrentThreadControl();
+  std::lock_guard lock(mutex_);
+  if (closed_ || (issuer && issuer->StopRequested())) return true;  // answers empty
+  // A write of this caller's still on its way: the box does not show it yet.
+  if (pending_.contains(std::this_thread::get_id())) return false;
+  const auto shown = shownText_.find(control);
+  if (shown == shownText_.end()) return false;
+  text = shown->second;
+  return true;
 }
 
 bool QtWindowControls::Read(const std::function<void(MainWindow&)>& read) {
@@ -121,6 +155,10 @@ void QtWindowControls::SetEditText(std::string_view control, const Text& text) {
 }
 
 Text QtWindowControls::ReadEditText(std::string_view control) {
+  if (QThread::currentThread() != window_->thread()) {
+    Text shown;
+    if (ShownText(control, shown)) return shown;
+  }
   auto text = std::make_shared<Text>();
   Read([name = std::string(control), text](MainWindow& window) { *text = window.EditText(name); });
   return *text;

@@ -2,12 +2,19 @@
 // The window accesses for any thread. Writes are posted to the window's thread
 // and applied there in the order issued; a read waits until the window's
 // thread has applied the caller's earlier writes and then answers what the box
-// shows. A stopped step's accesses are dropped, and once the window closes
-// every access is dropped (reads answer empty), so no step can touch it then.
+// shows. The edit boxes' texts are also kept here as the window changes them,
+// so a caller with no write on its way reads without a round trip to the
+// window's thread. A stopped step's accesses are dropped, and once the window
+// closes every access is dropped (reads answer empty), so no step can touch it
+// then.
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ui/main_window.h"
 #include "workflow/window_controls.h"
@@ -17,6 +24,9 @@ namespace tessaly {
 class QtWindowControls : public WindowControls {
  public:
   explicit QtWindowControls(MainWindow* window);
+  ~QtWindowControls() override;
+  QtWindowControls(const QtWindowControls&) = delete;
+  QtWindowControls& operator=(const QtWindowControls&) = delete;
 
   void SetEditText(std::string_view control, const Text& text) override;
   Text ReadEditText(std::string_view control) override;
@@ -43,11 +53,18 @@ class QtWindowControls : public WindowControls {
   // Runs a read there and waits for it; false when the window closed first.
   bool Read(const std::function<void(MainWindow&)>& read);
 
+  // What the edit box shows, as the window's thread last saw it change.
+  bool ShownText(std::string_view control, Text& text);
+
   MainWindow* window_;
   QObject* receiver_;  // the window's child: it goes with the window
+  std::vector<QMetaObject::Connection> watches_;
   std::mutex mutex_;
   std::condition_variable answered_;
   bool closed_ = false;
+  std::map<std::string, Text, std::less<>> shownText_;
+  // Per issuing thread, its writes posted and not yet applied.
+  std::map<std::thread::id, int> pending_;
 };
 
 }  // namespace tessaly

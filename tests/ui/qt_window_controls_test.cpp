@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -65,6 +66,31 @@ TEST(QtWindowControls, AStepsAccessesKeepTheirOrderAndReadsSeeTheWritesBefore) {
   EXPECT_EQ(wrongReads, 0);
   EXPECT_EQ(Find<QLineEdit>(window, controls::kCaptchaBox)->text(), "49");
   controls.Close();
+}
+
+// The window's thread is busy (here: blocked in the test) and a step reads:
+// what the box shows comes at once, as typed or set, without a round trip.
+TEST(QtWindowControls, AReadWithNoWriteOnItsWayNeedsNoRoundTrip) {
+  MainWindow window;
+  QtWindowControls controls(&window);
+  Find<QLineEdit>(window, controls::kPageAddressBox)->setText(QStringLiteral("http://h/file/1"));
+  std::promise<Text> read;
+  std::thread step([&] { read.set_value(controls.ReadEditText(controls::kPageAddressBox)); });
+  auto answer = read.get_future();
+  const bool atOnce = answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  if (!atOnce)
+    WaitUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  step.join();
+  EXPECT_TRUE(atOnce);
+  EXPECT_EQ(answer.get(), Text("http://h/file/1"));
+  // Typing changes what is read, and a closed window answers empty.
+  Find<QLineEdit>(window, controls::kPageAddressBox)->setText(QStringLiteral("typed"));
+  std::thread([&] {
+    EXPECT_EQ(controls.ReadEditText(controls::kPageAddressBox), Text("typed"));
+  }).join();
+  controls.Close();
+  std::thread([&] { EXPECT_EQ(controls.ReadEditText(controls::kPageAddressBox), Text()); }).join();
 }
 
 Bytes Jpeg(int width, int height) {
