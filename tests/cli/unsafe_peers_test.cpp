@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "demo/demo_files.h"
@@ -84,7 +85,12 @@ TEST(UnsafePeers, TerminateEndsAtOnceAndLeavesNoSolverOrPicture) {
   const std::string host = "TESSALY_SERVICE_HOST=" + service.Host();
   const std::string tmpdir = "TMPDIR=" + temporary.path();
   std::vector<char*> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  // Ours replace any the test itself runs with: the first of a name is the one read.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    if (!variable.starts_with("TMPDIR=") && !variable.starts_with("TESSALY_SERVICE_HOST="))
+      environment.push_back(*entry);
+  }
   environment.push_back(const_cast<char*>(host.c_str()));
   environment.push_back(const_cast<char*>(tmpdir.c_str()));
   environment.push_back(nullptr);
