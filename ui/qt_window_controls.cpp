@@ -63,7 +63,8 @@ QtWindowControls::QtWindowControls(MainWindow* window)
     : window_(window), receiver_(new AccessReceiver(window)) {
   for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
     const std::string name = edit->objectName().toStdString();
-    shownText_[name] = window->EditText(name);
+    // The boxes start empty: no conversion (and no code-page table) at start-up.
+    shownText_[name] = edit->text().isEmpty() ? Text() : window->EditText(name);
     // Typed or set, the change is noted on the window's thread as it happens.
     watches_.push_back(QObject::connect(edit, &QLineEdit::textChanged, receiver_, [this, name] {
       Text shown = window_->EditText(name);
