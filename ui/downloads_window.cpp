@@ -49,7 +49,7 @@ QString StateText(const Aria2Status& status) {
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
     : QWidget(nullptr), client_(std::make_shared<const Aria2Client>(std::move(endpoint))) {
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
-  setWindowIcon(QIcon(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly.png")));
+  setWindowIcon(QIcon(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly-64.png")));
   resize(640, 300);
 
   table_ = new QTableWidget(0, 5, this);

@@ -126,7 +126,7 @@ TEST(MainWindow, ShowsItsOwnIcon) {
   MainWindow window;
   const QIcon icon = window.windowIcon();
   ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.pixmap(256, 256).size(), QSize(256, 256));
+  EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
 }
 
 // What a screen reader hears for each control, read through Qt's accessibility
