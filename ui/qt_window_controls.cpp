@@ -121,6 +121,9 @@ bool QtWindowControls::ShownText(std::string_view control, Text& text) {
   const ThreadHandle issuer = CurrentThreadControl();
   std::lock_guard lock(mutex_);
   if (closed_ || (issuer && issuer->StopRequested())) return true;  // answers empty
+  // The window is there while the controls are not closed: Close comes first,
+  // under this lock. Its own thread reads the box itself.
+  if (QThread::currentThread() == window_->thread()) return false;
   // A write of this caller's still on its way: the box does not show it yet.
   if (pending_.contains(std::this_thread::get_id())) return false;
   const auto shown = shownText_.find(control);
@@ -156,10 +159,8 @@ void QtWindowControls::SetEditText(std::string_view control, const Text& text) {
 }
 
 Text QtWindowControls::ReadEditText(std::string_view control) {
-  if (QThread::currentThread() != window_->thread()) {
-    Text shown;
-    if (ShownText(control, shown)) return shown;
-  }
+  Text shown;
+  if (ShownText(control, shown)) return shown;
   auto text = std::make_shared<Text>();
   Read([name = std::string(control), text](MainWindow& window) { *text = window.EditText(name); });
   return *text;
