@@ -22,6 +22,7 @@
 #include <string>
 
 #include "text/code_pages_detail.h"
+#include "text/gbk_table.h"
 #include "text/icu_pool.h"
 
 namespace tessaly {
@@ -371,10 +372,10 @@ char* RoomAt(std::string& out, std::size_t used, std::size_t needed) {
   return out.data() + used;
 }
 
-// Converts a chunk that ends on a clean cut from UTF-8 to GBK in one converter
-// call, which ICU runs from UTF-8 to GBK directly; appends at out[used].
-bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view utf8,
-                   std::string& out, std::size_t& used) {
+// Converts UTF-8 that ends on a clean cut to GBK in one converter call,
+// which ICU runs from UTF-8 to GBK directly; appends at out[used].
+bool ConvertThroughConverters(UConverter* encoder, UConverter* decoder, std::string_view utf8,
+                              std::string& out, std::size_t& used) {
   const char* source = utf8.data();
   const char* const sourceEnd = source + utf8.size();
   std::array<UChar, 1024> pivot;
@@ -394,6 +395,36 @@ bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view ut
     reset = false;
     target = RoomAt(out, used, out.size() - used + utf8.size() + 4);
   }
+}
+
+// The table, filled at first use from a GBK converter; null when it could not be.
+const Utf8ToGbkTable* GbkTable(UConverter* encoder) {
+  // Never destroyed, like the pools.
+  static const Utf8ToGbkTable* table = new Utf8ToGbkTable(encoder);
+  return table->empty() ? nullptr : table;
+}
+
+// Converts a chunk that ends on a clean cut from UTF-8 to GBK, appending at
+// out[used]: what the table settles straight from it, the rest through the
+// converters up to the next ASCII byte, which no sequence reaches across.
+bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view utf8,
+                   std::string& out, std::size_t& used) {
+  const Utf8ToGbkTable* table = GbkTable(encoder);
+  if (table == nullptr) return ConvertThroughConverters(encoder, decoder, utf8, out, used);
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const std::string_view rest = utf8.substr(at);
+    std::size_t written = 0;
+    at += table->EncodeLeadingRun(rest, RoomAt(out, used, rest.size()), written);
+    used += written;
+    if (at == utf8.size()) break;
+    std::size_t next = at + 1;
+    while (next < utf8.size() && static_cast<unsigned char>(utf8[next]) >= 0x80) ++next;
+    if (!ConvertThroughConverters(encoder, decoder, utf8.substr(at, next - at), out, used))
+      return false;
+    at = next;
+  }
+  return true;
 }
 
 // Decodes a chunk that ends on a clean cut, composes it and encodes it at out[used].
@@ -516,6 +547,17 @@ Text Utf8TextToGbk(const Text& utf8) { return Utf8ToGbk(utf8.view(), false, true
 namespace code_pages_detail {
 Text Utf8BytesToGbkComposingEveryChunk(std::string_view utf8) {
   return Utf8ToGbk(UpToZero(utf8), true, false, false);
+}
+
+Text Utf8ToGbkThroughConverters(std::string_view utf8) {
+  auto decoder = Utf8Converters().Acquire();
+  auto encoder = GbkConverters().Acquire();
+  if (!decoder || !encoder) return {};
+  std::string out;
+  std::size_t used = 0;
+  if (!ConvertThroughConverters(encoder.get(), decoder.get(), utf8, out, used)) return {};
+  out.resize(used);
+  return Text(std::move(out));
 }
 
 bool Utf8MayCompose(std::string_view utf8) {

@@ -157,6 +157,51 @@ TEST(Utf8BytesToGbk, FastChunksGiveWhatTheComposerGives) {
   EXPECT_EQ(compared, 15 * 3 * 2 * 9);
 }
 
+// Most characters are read off a table; the rest, and anything malformed, go
+// through the converters. Together they must give what the converters alone
+// give: for every character below U+10000, and for hostile pieces at every
+// place within and around a sixteen-byte block of ASCII.
+TEST(Utf8TextToGbk, TableGivesWhatTheConvertersGive) {
+  std::string everyCharacter;
+  for (UChar32 c = 1; c < 0x10000; ++c)
+    if (!U_IS_SURROGATE(c)) everyCharacter += Utf8Of(c) + (c % 7 == 0 ? "a" : "");
+  EXPECT_EQ(Utf8TextToGbk(Text(everyCharacter)),
+            code_pages_detail::Utf8ToGbkThroughConverters(everyCharacter));
+
+  const struct {
+    const char* name;
+    std::string piece;
+  } pieces[] = {
+      {"ideograph", "\xE4\xB8\xAD"},
+      {"two-byte letter", "\xC3\xA9"},
+      {"euro sign, one byte in GBK", "\xE2\x82\xAC"},
+      {"no-break space", "\xC2\xA0"},
+      {"Hangul syllable GBK lacks", "\xED\x95\x9C"},
+      {"noncharacter", "\xEF\xBF\xBE"},
+      {"four-byte character", "\xF0\x9F\x98\x80"},
+      {"overlong slash", "\xC0\xAF"},
+      {"overlong three-byte", "\xE0\x80\xAF"},
+      {"overlong middle dot, which GBK holds", "\xE0\x82\xB7"},
+      {"surrogate encoded in UTF-8", "\xED\xA0\x80"},
+      {"lead past U+10FFFF", "\xF5\x80\x80\x80"},
+      {"stray continuation", "\x80\xBF"},
+      {"truncated ideograph", "\xE4\xB8"},
+      {"truncated two-byte", "\xC3"},
+      {"ideograph lead before a two-byte letter", "\xE4\xC3\xA9"},
+      // Read as if the next byte were a trail, these would be characters GBK holds.
+      {"two-byte lead before a digit", "\xC2"
+                                       "7"},
+      {"ideograph cut before a hyphen", "\xE4\xB8-"},
+  };
+  for (const auto& [name, piece] : pieces)
+    for (std::size_t before = 0; before <= 18; ++before)
+      for (const char* after : {"", "b", "\xE4\xB8\xAD", "0123456789abcdefghij"}) {
+        const std::string text = std::string(before, 'a') + piece + after;
+        EXPECT_EQ(Utf8TextToGbk(Text(text)), code_pages_detail::Utf8ToGbkThroughConverters(text))
+            << name << " after " << before << " bytes, then \"" << after << '"';
+      }
+}
+
 TEST(Utf8TextToGbk, DoesNotCompose) {
   EXPECT_EQ(Utf8TextToGbk(Text("\xE4\xB8\xAD")), RawText({0xD6, 0xD0}));
   EXPECT_EQ(Utf8TextToGbk(Text("e\xCC\x81")), "e?");

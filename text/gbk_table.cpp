@@ -1,0 +1,117 @@
+#include "text/gbk_table.h"
+
+#include <unicode/utf16.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessaly {
+namespace {
+
+constexpr UChar32 kBasicEnd = 0x10000;
+
+bool IsTrail(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
+  if (encoder == nullptr) return;
+  // Every character below U+10000 but the surrogates, in one call; the
+  // offsets say which character each output byte came from.
+  std::vector<UChar> characters;
+  characters.reserve(kBasicEnd);
+  for (UChar32 c = 0; c < kBasicEnd; ++c)
+    if (!U16_IS_SURROGATE(c)) characters.push_back(static_cast<UChar>(c));
+  const std::size_t room = characters.size() * UCNV_GET_MAX_BYTES_FOR_STRING(1, 4);
+  std::vector<char> bytes(room);
+  std::vector<int32_t> offsets(room);
+  char* target = bytes.data();
+  const UChar* source = characters.data();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_resetFromUnicode(encoder);
+  ucnv_fromUnicode(encoder, &target, bytes.data() + bytes.size(), &source,
+                   source + characters.size(), offsets.data(), true, &status);
+  ucnv_resetFromUnicode(encoder);
+  if (U_FAILURE(status)) return;
+  const std::size_t produced = static_cast<std::size_t>(target - bytes.data());
+
+  std::vector<std::uint16_t> codes(kBasicEnd, 0);
+  std::size_t at = 0;
+  while (at < produced) {
+    const int32_t from = offsets[at];
+    std::size_t end = at + 1;
+    while (end < produced && offsets[end] == from) ++end;
+    if (from < 0 || static_cast<std::size_t>(from) >= characters.size()) return;
+    const UChar32 c = characters[static_cast<std::size_t>(from)];
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    if (c < 0x80) {
+      // ASCII is copied straight; a converter that changes it gets no table.
+      if (end - at != 1 || first != c) return;
+    } else if (end - at == 2 && first >= 0x81) {
+      codes[static_cast<std::size_t>(c)] =
+          static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[at + 1]));
+    }
+    at = end;
+  }
+  codes_ = std::move(codes);
+}
+
+std::size_t Utf8ToGbkTable::EncodeLeadingRun(std::string_view utf8, char* out,
+                                             std::size_t& written) const {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = empty() ? 0 : utf8.size();
+  std::size_t i = 0;
+  std::size_t o = 0;
+  while (i < size) {
+#if defined(__SSE2__)
+    // ASCII sixteen bytes at a time. GBK never takes more bytes than UTF-8,
+    // so o <= i and a whole block always fits.
+    while (i + 16 <= size) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), block);
+      const int high = _mm_movemask_epi8(block);
+      if (high == 0) {
+        i += 16;
+        o += 16;
+        continue;
+      }
+      const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+      i += ascii;
+      o += ascii;
+      break;
+    }
+    if (i == size) break;
+#endif
+    const unsigned char lead = in[i];
+    if (lead < 0x80) {
+      out[o++] = static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    std::size_t length;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (i + 1 >= size || !IsTrail(in[i + 1])) break;
+      c = (lead & 0x1F) << 6 | (in[i + 1] & 0x3F);
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      if (i + 2 >= size || !IsTrail(in[i + 1]) || !IsTrail(in[i + 2])) break;
+      c = (lead & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
+      // Overlong forms are malformed; surrogates have no code in the table.
+      if (c < 0x800) break;
+      length = 3;
+    } else {
+      break;
+    }
+    const std::uint16_t code = codes_[static_cast<std::size_t>(c)];
+    if (code == 0) break;
+    out[o++] = static_cast<char>(code >> 8);
+    out[o++] = static_cast<char>(code & 0xFF);
+    i += length;
+  }
+  written = o;
+  return i;
+}
+
+}  // namespace tessaly
