@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
+#include "ui/window_icon.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,7 +49,7 @@ QString StateText(const Aria2Status& status) {
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
     : QWidget(nullptr), client_(std::make_shared<const Aria2Client>(std::move(endpoint))) {
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
-  setWindowIcon(QIcon(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly-64.png")));
+  setWindowIcon(WindowIcon());
   resize(640, 300);
 
   table_ = new QTableWidget(0, 5, this);

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QIcon>
+#include "ui/window_icon.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,7 +78,7 @@ QPushButton* PlaceButton(QWidget* parent, std::string_view name, QRect geometry,
 
 MainWindow::MainWindow() : QWidget(nullptr) {
   setWindowTitle(QString::fromUtf8(kTitle));
-  setWindowIcon(QIcon(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly-64.png")));
+  setWindowIcon(WindowIcon());
   // A fixed frame: minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
