@@ -1,6 +1,10 @@
 #include "text/gbk_table.h"
 
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,48 +17,74 @@ constexpr UChar32 kBasicEnd = 0x10000;
 
 bool IsTrail(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The characters below U+10000 that the converter maps to GBK and back; the
+// rest would go through its substitution, one slow call each.
+std::vector<UChar> RoundTripCharacters(UConverter* encoder) {
+  std::vector<UChar> characters;
+  USet* set = uset_openEmpty();
+  if (set == nullptr) return characters;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_getUnicodeSet(encoder, set, UCNV_ROUNDTRIP_SET, &status);
+  const int32_t ranges = U_SUCCESS(status) ? uset_getItemCount(set) : 0;
+  for (int32_t item = 0; item < ranges; ++item) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    status = U_ZERO_ERROR;
+    // Items past the ranges are strings, which the table does not hold.
+    if (uset_getItem(set, item, &start, &end, nullptr, 0, &status) != 0) continue;
+    for (UChar32 c = start; c <= end && c < kBasicEnd; ++c)
+      if (!U16_IS_SURROGATE(c)) characters.push_back(static_cast<UChar>(c));
+  }
+  uset_close(set);
+  return characters;
+}
+
 }  // namespace
 
 Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
   if (encoder == nullptr) return;
-  // Every character below U+10000 but the surrogates, in one call; the
-  // offsets say which character each output byte came from.
-  std::vector<UChar> characters;
-  characters.reserve(kBasicEnd);
-  for (UChar32 c = 0; c < kBasicEnd; ++c)
-    if (!U16_IS_SURROGATE(c)) characters.push_back(static_cast<UChar>(c));
-  const std::size_t room = characters.size() * UCNV_GET_MAX_BYTES_FOR_STRING(1, 4);
-  std::vector<char> bytes(room);
-  std::vector<int32_t> offsets(room);
-  char* target = bytes.data();
-  const UChar* source = characters.data();
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_resetFromUnicode(encoder);
-  ucnv_fromUnicode(encoder, &target, bytes.data() + bytes.size(), &source,
-                   source + characters.size(), offsets.data(), true, &status);
-  ucnv_resetFromUnicode(encoder);
-  if (U_FAILURE(status)) return;
-  const std::size_t produced = static_cast<std::size_t>(target - bytes.data());
-
+  const std::vector<UChar> characters = RoundTripCharacters(encoder);
   std::vector<std::uint16_t> codes(kBasicEnd, 0);
-  std::size_t at = 0;
-  while (at < produced) {
-    const int32_t from = offsets[at];
-    std::size_t end = at + 1;
-    while (end < produced && offsets[end] == from) ++end;
-    if (from < 0 || static_cast<std::size_t>(from) >= characters.size()) return;
-    const UChar32 c = characters[static_cast<std::size_t>(from)];
-    const auto first = static_cast<unsigned char>(bytes[at]);
-    if (c < 0x80) {
-      // ASCII is copied straight; a converter that changes it gets no table.
-      if (end - at != 1 || first != c) return;
-    } else if (end - at == 2 && first >= 0x81) {
-      codes[static_cast<std::size_t>(c)] =
-          static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[at + 1]));
+  int asciiKept = 0;
+  // A block of characters per call, into buffers on the stack; the offsets say
+  // which character each output byte came from.
+  constexpr std::size_t kBlock = 512;
+  std::array<char, kBlock * 4> bytes;
+  std::array<int32_t, kBlock * 4> offsets;
+  for (std::size_t first = 0; first < characters.size(); first += kBlock) {
+    const std::size_t count = std::min(kBlock, characters.size() - first);
+    const UChar* block = characters.data() + first;
+    const UChar* source = block;
+    char* target = bytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(encoder);
+    ucnv_fromUnicode(encoder, &target, bytes.data() + bytes.size(), &source, block + count,
+                     offsets.data(), true, &status);
+    if (U_FAILURE(status) || source != block + count) {
+      ucnv_resetFromUnicode(encoder);
+      return;
     }
-    at = end;
+    const auto produced = static_cast<std::size_t>(target - bytes.data());
+    std::size_t at = 0;
+    while (at < produced) {
+      const int32_t from = offsets[at];
+      std::size_t end = at + 1;
+      while (end < produced && offsets[end] == from) ++end;
+      if (from < 0 || static_cast<std::size_t>(from) >= count) return;
+      const UChar32 c = block[from];
+      const auto lead = static_cast<unsigned char>(bytes[at]);
+      if (c < 0x80) {
+        if (end - at == 1 && lead == c) ++asciiKept;
+      } else if (end - at == 2 && lead >= 0x81) {
+        codes[static_cast<std::size_t>(c)] =
+            static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(bytes[at + 1]));
+      }
+      at = end;
+    }
   }
-  codes_ = std::move(codes);
+  ucnv_resetFromUnicode(encoder);
+  // ASCII is copied straight: a converter that changes any of it gets no table.
+  if (asciiKept == 0x80) codes_ = std::move(codes);
 }
 
 std::size_t Utf8ToGbkTable::EncodeLeadingRun(std::string_view utf8, char* out,
