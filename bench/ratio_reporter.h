@@ -1,10 +1,14 @@
 #pragma once
 // Benchmarks here are judged as ratios against a baseline measured in the same
 // run, never as absolute times. A benchmark named "X/arg" is paired with
-// "Baseline_X/arg"; after the run each pair's time ratio is printed.
+// "Baseline_X/arg"; after the run each pair's time ratio is printed. A
+// benchmark measured in several repetitions counts by their median, so one
+// repetition disturbed by the machine does not decide; run with
+// --benchmark_enable_random_interleaving, the two of a pair take turns.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,17 +32,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        repetitions_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    std::map<std::string, double> seconds;
+    for (auto& [name, times] : repetitions_) seconds[name] = Median(times);
     std::printf("\n%-48s %8s   %s\n", "ratio against its baseline", "ratio", "target");
-    for (const auto& [name, time] : seconds_) {
+    for (const auto& [name, time] : seconds) {
       if (name.rfind("Baseline_", 0) == 0) continue;
-      auto baseline = seconds_.find("Baseline_" + name);
-      if (baseline == seconds_.end() || baseline->second <= 0) continue;
+      auto baseline = seconds.find("Baseline_" + name);
+      if (baseline == seconds.end() || baseline->second <= 0) continue;
       const auto target = Targets().find(name.substr(0, name.find('/')));
       std::printf("%-48s %8.2f   %s\n", name.c_str(), time / baseline->second,
                   target == Targets().end() ? "" : target->second.c_str());
@@ -46,7 +52,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  static double Median(std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+  }
+
+  std::map<std::string, std::vector<double>> repetitions_;  // by name, in the order run
 };
 
 inline int RunWithRatios(int argc, char** argv) {

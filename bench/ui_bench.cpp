@@ -130,8 +130,17 @@ void Baseline_CaptchaToPicture(benchmark::State& state) {
   curl_share_cleanup(cookies);
 }
 
-BENCHMARK(CaptchaToPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(Baseline_CaptchaToPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// Repetitions taken in turns with the baseline's, counted by their median.
+BENCHMARK(CaptchaToPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.25)
+    ->Repetitions(8);
+BENCHMARK(Baseline_CaptchaToPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.25)
+    ->Repetitions(8);
 
 std::string Beside(const char* program) {
   const std::string self = QCoreApplication::applicationFilePath().toStdString();
@@ -145,7 +154,7 @@ void RunToFirstWindow(benchmark::State& state, const std::string& command) {
 
 void StartUp(benchmark::State& state) {
   RunToFirstWindow(state, "TESSALY_QUIT_WHEN_SHOWN=1 QT_QPA_PLATFORM=offscreen '" +
-                              Beside("../app/tessaly") + "'");
+                              Beside("../app/tessaly") + "' 2>/dev/null");
 }
 
 void Baseline_StartUp(benchmark::State& state) {
@@ -153,8 +162,12 @@ void Baseline_StartUp(benchmark::State& state) {
                    "QT_QPA_PLATFORM=offscreen '" + Beside("minimal_window") + "' 2>/dev/null");
 }
 
-BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(Baseline_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6);
+BENCHMARK(Baseline_StartUp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(6);
 
 TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.3");
 TESSALY_RATIO_TARGET(StartUp, "<= 1.5");

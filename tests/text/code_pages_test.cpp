@@ -189,8 +189,9 @@ TEST(Utf8TextToGbk, TableGivesWhatTheConvertersGive) {
       {"truncated two-byte", "\xC3"},
       {"ideograph lead before a two-byte letter", "\xE4\xC3\xA9"},
       // Read as if the next byte were a trail, these would be characters GBK holds.
-      {"two-byte lead before a digit", "\xC2"
-                                       "7"},
+      {"two-byte lead before a digit",
+       "\xC2"
+       "7"},
       {"ideograph cut before a hyphen", "\xE4\xB8-"},
   };
   for (const auto& [name, piece] : pieces)
