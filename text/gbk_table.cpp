@@ -39,15 +39,12 @@ std::vector<UChar> RoundTripCharacters(UConverter* encoder) {
   return characters;
 }
 
-}  // namespace
-
-Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
-  if (encoder == nullptr) return;
-  const std::vector<UChar> characters = RoundTripCharacters(encoder);
-  std::vector<std::uint16_t> codes(kBasicEnd, 0);
-  int asciiKept = 0;
-  // A block of characters per call, into buffers on the stack; the offsets say
-  // which character each output byte came from.
+// Converts up to a block of characters at a time and notes the two bytes of
+// each that GBK holds in two; counts the ASCII characters kept as they are.
+// False when the converter fails.
+bool FillCodes(UConverter* encoder, const std::vector<UChar>& characters,
+               std::vector<std::uint16_t>& codes, int& asciiKept) {
+  // Buffers on the stack; the offsets say which character each output byte came from.
   constexpr std::size_t kBlock = 512;
   std::array<char, kBlock * 4> bytes;
   std::array<int32_t, kBlock * 4> offsets;
@@ -60,17 +57,14 @@ Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
     ucnv_resetFromUnicode(encoder);
     ucnv_fromUnicode(encoder, &target, bytes.data() + bytes.size(), &source, block + count,
                      offsets.data(), true, &status);
-    if (U_FAILURE(status) || source != block + count) {
-      ucnv_resetFromUnicode(encoder);
-      return;
-    }
+    if (U_FAILURE(status) || source != block + count) return false;
     const auto produced = static_cast<std::size_t>(target - bytes.data());
     std::size_t at = 0;
     while (at < produced) {
       const int32_t from = offsets[at];
       std::size_t end = at + 1;
       while (end < produced && offsets[end] == from) ++end;
-      if (from < 0 || static_cast<std::size_t>(from) >= count) return;
+      if (from < 0 || static_cast<std::size_t>(from) >= count) return false;
       const UChar32 c = block[from];
       const auto lead = static_cast<unsigned char>(bytes[at]);
       if (c < 0x80) {
@@ -82,9 +76,20 @@ Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
       at = end;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+Utf8ToGbkTable::Utf8ToGbkTable(UConverter* encoder) {
+  if (encoder == nullptr) return;
+  std::vector<std::uint16_t> codes(kBasicEnd, 0);
+  int asciiKept = 0;
+  const bool filled = FillCodes(encoder, RoundTripCharacters(encoder), codes, asciiKept);
+  // The converter goes back to its pool as it came.
   ucnv_resetFromUnicode(encoder);
   // ASCII is copied straight: a converter that changes any of it gets no table.
-  if (asciiKept == 0x80) codes_ = std::move(codes);
+  if (filled && asciiKept == 0x80) codes_ = std::move(codes);
 }
 
 std::size_t Utf8ToGbkTable::EncodeLeadingRun(std::string_view utf8, char* out,

@@ -15,8 +15,9 @@ namespace tessaly {
 
 class Utf8ToGbkTable {
  public:
-  // Asks `encoder`, a GBK converter, for every character below U+10000.
-  // Empty when the converter fails or does not keep ASCII as it is.
+  // Asks `encoder`, a GBK converter, for each character below U+10000 that
+  // it maps both ways. Empty when the converter fails or does not keep ASCII
+  // as it is.
   explicit Utf8ToGbkTable(UConverter* encoder);
 
   bool empty() const { return codes_.empty(); }

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include "ui/window_icon.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
 
+#include "ui/window_icon.h"
 #include "web/thread.h"
 
 namespace tessaly {

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include "ui/window_icon.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <memory>
 
 #include "text/code_pages.h"
+#include "ui/window_icon.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {

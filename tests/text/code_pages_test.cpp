@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "tests/support/bytes_literal.h"
 #include "text/code_pages.h"
 #include "text/code_pages_detail.h"
+#include "text/gbk_table.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -201,6 +204,27 @@ TEST(Utf8TextToGbk, TableGivesWhatTheConvertersGive) {
         EXPECT_EQ(Utf8TextToGbk(Text(text)), code_pages_detail::Utf8ToGbkThroughConverters(text))
             << name << " after " << before << " bytes, then \"" << after << '"';
       }
+}
+
+// The table is really filled: without it every conversion would still be
+// right, only slow, and nothing else would tell.
+TEST(Utf8TextToGbk, TableSettlesAsciiAndTwoByteCharacters) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UConverter, decltype(&ucnv_close)> encoder(
+      ucnv_open("windows-936", &status), ucnv_close);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const Utf8ToGbkTable table(encoder.get());
+  ASSERT_FALSE(table.empty());
+  // "a中b" and then the euro sign, which GBK holds in one byte: the run stops there.
+  const std::string_view text =
+      "a\xE4\xB8\xAD"
+      "b\xE2\x82\xAC"
+      "c";
+  std::string out(text.size(), '\0');
+  std::size_t written = 0;
+  EXPECT_EQ(table.EncodeLeadingRun(text, out.data(), written), 5u);
+  out.resize(written);
+  EXPECT_EQ(Text(out), ConcatText(Text("a"), RawText({0xD6, 0xD0}), Text("b")));
 }
 
 TEST(Utf8TextToGbk, DoesNotCompose) {
