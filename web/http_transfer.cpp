@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -162,24 +164,44 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) noexcept {
   return size * count;
 }
 
-// Abandons the transfer as soon as the thread is asked to stop: the flag is
-// checked between polls, and the wake-up breaks a poll that is waiting.
-// Returns how the transfer ended, or nothing when it was stopped or the multi
-// handle failed.
-std::optional<CURLcode> RunUntilDoneOrStopped(const CurlApi* curl, CURLM* multi, bool& stopped) {
+// How the transfer loop ended.
+enum class LoopEnd { done, stopped, pastDeadline, failed };
+
+// Abandons the transfer as soon as the thread is asked to stop, or once the
+// deadline passes: both are checked between polls, the wake-up breaks a poll
+// that is waiting for a stop, and no poll waits past the deadline. Returns how
+// libcurl ended the transfer, or nothing when it did not end it.
+std::optional<CURLcode> RunUntilDoneOrStopped(
+    const CurlApi* curl, CURLM* multi,
+    const std::optional<std::chrono::steady_clock::time_point>& deadline, LoopEnd& end) {
   const ThreadHandle control = CurrentThreadControl();
   const std::uint64_t wakeUp =
       control != nullptr ? control->AddWakeUp([curl, multi] { curl->multi_wakeup(multi); }) : 0;
+  end = LoopEnd::failed;
   int running = 1;
   while (running > 0) {
-    if (control != nullptr && control->StopRequested()) break;
+    if (control != nullptr && control->StopRequested()) {
+      end = LoopEnd::stopped;
+      break;
+    }
+    long waitMs = kPollMilliseconds;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        end = LoopEnd::pastDeadline;
+        break;
+      }
+      waitMs = std::min<long>(static_cast<long>(left.count()), kPollMilliseconds);
+    }
     if (curl->multi_perform(multi, &running) != CURLM_OK) break;
-    if (running > 0 && curl->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
+    if (running > 0 &&
+        curl->multi_poll(multi, nullptr, 0, static_cast<int>(waitMs), nullptr) != CURLM_OK)
       break;
   }
   if (control != nullptr) control->RemoveWakeUp(wakeUp);
-  stopped = running > 0 && control != nullptr && control->StopRequested();
   if (running > 0) return std::nullopt;
+  end = LoopEnd::done;
   int left = 0;
   while (const CURLMsg* message = curl->multi_info_read(multi, &left))
     if (message->msg == CURLMSG_DONE) return message->data.result;
@@ -304,14 +326,17 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
   if (!SetOptions(easy, transfer, url, lines, received)) return response;
 
   if (curl->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
-  bool stopped = false;
-  const std::optional<CURLcode> code = RunUntilDoneOrStopped(curl, multi.get(), stopped);
+  LoopEnd end = LoopEnd::failed;
+  const std::optional<CURLcode> code =
+      RunUntilDoneOrStopped(curl, multi.get(), transfer.deadline, end);
   curl->multi_remove_handle(multi.get(), easy.get());
 
   long status = 0;
   if (!easy.Get(CURLINFO_RESPONSE_CODE, &status)) status = 0;
-  if (stopped) {
+  if (end == LoopEnd::stopped) {
     response.outcome = {ExchangeEnd::stopped, static_cast<int>(status)};
+  } else if (end == LoopEnd::pastDeadline) {
+    response.outcome = {ExchangeEnd::timedOut, static_cast<int>(status)};
   } else {
     if (code) response.outcome = OutcomeOf(*code, received, static_cast<int>(status));
     // A stopped exchange leaves nothing behind, not even its cookies.

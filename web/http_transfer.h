@@ -1,7 +1,9 @@
 #pragma once
 // Internal: one HTTP exchange over libcurl, exactly as the worker describes it.
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct HttpTransfer {
   Text proxy;  // used for plain-HTTP requests only; empty for a direct connection
   bool followRedirects = true;
   CookieJar cookieJar = CookieJar::store;
+  // When given, the transfer is abandoned once this passes and ends as timed out.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // The most a response body may hold. Far above any real page or captcha, and
@@ -46,7 +50,8 @@ struct HttpResponse {
 };
 
 // Runs the exchange on the calling thread. When the thread is asked to stop
-// (StopThread) the transfer is abandoned at once. Encodings are never undone
+// (StopThread) the transfer is abandoned at once, and so it is when its
+// deadline passes (it then ends as timed out). Encodings are never undone
 // (the request asks for none); chunked framing is. Returns once libcurl has
 // let go of the connection.
 HttpResponse PerformTransfer(const HttpTransfer& transfer);

@@ -26,7 +26,8 @@ struct RunningWorker {
 int RunningRequestWorkers() { return running.load(); }
 
 RequestRecord RequestWorker(const RequestRecord& request, ExchangeOutcome* outcome,
-                            CookieStoreUse store) {
+                            CookieStoreUse store,
+                            std::optional<std::chrono::steady_clock::time_point> deadline) {
   const RunningWorker counted;
   const Text address = ToText(request[slot::kAddress]);
   const Text method = ToText(request[slot::kMethod]);
@@ -54,6 +55,7 @@ RequestRecord RequestWorker(const RequestRecord& request, ExchangeOutcome* outco
   else
     transfer.cookieJar = TrimBothEnds(cookies).empty() ? CookieJar::store : CookieJar::importAfter;
 
+  transfer.deadline = deadline;
   HttpResponse response = PerformTransfer(transfer);
   if (outcome != nullptr) *outcome = response.outcome;
   // The caller's cookie string only; the store has what it may keep already.

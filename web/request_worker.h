@@ -4,6 +4,9 @@
 // body and the raw headers; the cookies the responses set reach the store
 // only through libcurl's cookie engine, for the address that set them.
 
+#include <chrono>
+#include <optional>
+
 #include "web/exchange_outcome.h"
 #include "web/request_record.h"
 
@@ -14,9 +17,12 @@ namespace tessaly {
 // response arrived.
 // `outcome`, when given, receives how the exchange ended. With `store` at
 // leaveAlone the exchange neither sends nor keeps any cookie of the store.
+// With a deadline, the exchange is abandoned once it passes and ends as timed out.
 enum class CookieStoreUse { use, leaveAlone };
-RequestRecord RequestWorker(const RequestRecord& request, ExchangeOutcome* outcome = nullptr,
-                            CookieStoreUse store = CookieStoreUse::use);
+RequestRecord RequestWorker(
+    const RequestRecord& request, ExchangeOutcome* outcome = nullptr,
+    CookieStoreUse store = CookieStoreUse::use,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 // How many workers are running right now in this process.
 int RunningRequestWorkers();

@@ -68,46 +68,47 @@ std::int64_t ElapsedSince(std::int32_t start) {
                                    static_cast<std::uint32_t>(start));
 }
 
-}  // namespace
+// How an exchange ended for its caller, and what it brought back.
+enum class Ending { finished, timedOut, stopped };
+struct Exchanged {
+  Ending ending = Ending::timedOut;
+  RequestRecord record;
+  ExchangeOutcome outcome;
+};
 
-const Text& TimeoutMessage() {
-  return GbkLiteral(
-      "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长"
-      "一些。");
+// On the calling thread, a step's: the transfer itself watches the deadline
+// and the step's stop.
+Exchanged ExchangeOnThisThread(RequestRecord request, CookieStoreUse cookieStore,
+                               std::int64_t timeoutMs, const ThreadControl& caller) {
+  const std::int32_t start = GetUptimeMs();
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 0));
+  Exchanged exchanged;
+  exchanged.record = RequestWorker(request, &exchanged.outcome, cookieStore, deadline);
+  if (caller.StopRequested()) {
+    exchanged.ending = Ending::stopped;
+  } else if (exchanged.outcome.end == ExchangeEnd::timedOut || ElapsedSince(start) >= timeoutMs) {
+    // As on a worker, an exchange that ends at or after the deadline counts as timed out.
+    exchanged.ending = Ending::timedOut;
+  } else {
+    exchanged.ending = Ending::finished;
+  }
+  return exchanged;
 }
 
-Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
-  const auto ended = [&options](ExchangeEnd end, int status = 0) {
-    if (options.outcome != nullptr) *options.outcome = {end, status};
-  };
-  if (TrimBothEnds(address).empty()) {
-    ended(ExchangeEnd::blankAddress);
-    return {};
-  }
-  const bool followRedirects = options.followRedirects.value_or(true);
-  // "HTTP://host" has its scheme already: schemes are matched in any case.
-  if (!HasHttpScheme(address)) address = ConcatText("http://", address);
-
+// On a worker thread, while the caller waits for it, processing its events, up
+// to the time-out or until the caller is stopped.
+Exchanged ExchangeOnWorker(RequestRecord request, CookieStoreUse cookieStore,
+                           std::int64_t timeoutMs, const ThreadHandle& caller) {
   auto exchange = std::make_shared<Exchange>();
-  exchange->cookieStore = options.cookieStore ? CookieStoreUse::use : CookieStoreUse::leaveAlone;
-  exchange->record = {ToBytes(address),
-                      ToBytes(options.method == 1 ? Text("POST") : Text("GET")),
-                      ToBytes(options.proxy),
-                      ToBytes(options.extraHeaders),
-                      options.body,
-                      ToBytes(options.cookies),
-                      ToBytes(ToText(followRedirects))};
+  exchange->cookieStore = cookieStore;
+  exchange->record = std::move(request);
 
   // A worker that cannot start simply never finishes: the wait runs into its time-out.
   const ThreadHandle worker = StartThread([exchange] { exchange->RunWorker(); });
   const std::int32_t start = GetUptimeMs();
-  const std::int64_t timeoutMs =
-      options.timeoutSeconds
-          ? static_cast<std::int64_t>(std::trunc(*options.timeoutSeconds * 1000.0))
-          : kDefaultTimeoutMs;
 
   // A step thread that is stopped stops waiting at once.
-  const ThreadHandle caller = CurrentThreadControl();
   const std::uint64_t wakeUp = caller == nullptr ? 0 : caller->AddWakeUp([exchange] {
     std::lock_guard lock(exchange->mutex);
     exchange->callerStopped = true;
@@ -132,8 +133,7 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
   if (caller != nullptr) caller->RemoveWakeUp(wakeUp);
   StopThread(worker);
 
-  RequestRecord record;
-  ExchangeOutcome workerOutcome;
+  Exchanged exchanged;
   bool finished = false;
   bool callerStopped = false;
   {
@@ -142,8 +142,8 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
     finished = exchange->finished;
     callerStopped = exchange->callerStopped;
     if (finished) {
-      record = std::move(exchange->record);
-      workerOutcome = exchange->outcome;
+      exchanged.record = std::move(exchange->record);
+      exchanged.outcome = exchange->outcome;
     }
     // An abandoned exchange is over before the caller moves on: a request the
     // caller sends next never overlaps the connection of this one.
@@ -151,14 +151,69 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
       exchange->changed.wait_for(lock, kLongestWorkerEnd, [&] { return exchange->workerEnded; });
   }
   if (callerStopped) {
+    exchanged.ending = Ending::stopped;
+  } else if (timedOut || !finished) {
+    exchanged.ending = Ending::timedOut;
+  } else {
+    exchanged.ending = Ending::finished;
+  }
+  return exchanged;
+}
+
+}  // namespace
+
+const Text& TimeoutMessage() {
+  return GbkLiteral(
+      "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长"
+      "一些。");
+}
+
+Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
+  const auto ended = [&options](ExchangeEnd end, int status = 0) {
+    if (options.outcome != nullptr) *options.outcome = {end, status};
+  };
+  if (TrimBothEnds(address).empty()) {
+    ended(ExchangeEnd::blankAddress);
+    return {};
+  }
+  const bool followRedirects = options.followRedirects.value_or(true);
+  // "HTTP://host" has its scheme already: schemes are matched in any case.
+  if (!HasHttpScheme(address)) address = ConcatText("http://", address);
+
+  RequestRecord request{ToBytes(address),
+                        ToBytes(options.method == 1 ? Text("POST") : Text("GET")),
+                        ToBytes(options.proxy),
+                        ToBytes(options.extraHeaders),
+                        options.body,
+                        ToBytes(options.cookies),
+                        ToBytes(ToText(followRedirects))};
+  const CookieStoreUse cookieStore =
+      options.cookieStore ? CookieStoreUse::use : CookieStoreUse::leaveAlone;
+  const std::int64_t timeoutMs =
+      options.timeoutSeconds
+          ? static_cast<std::int64_t>(std::trunc(*options.timeoutSeconds * 1000.0))
+          : kDefaultTimeoutMs;
+
+  // A step's thread would only wait while another thread did the exchange, and
+  // handing it over and back costs two wake-ups, more than a short exchange's
+  // own work: it does the exchange itself, under the same time-out and stop. A
+  // thread that processes window events hands it over, so its events keep
+  // flowing while it waits.
+  const ThreadHandle caller = CurrentThreadControl();
+  Exchanged exchanged =
+      caller != nullptr && !CallerProcessesEvents()
+          ? ExchangeOnThisThread(std::move(request), cookieStore, timeoutMs, *caller)
+          : ExchangeOnWorker(std::move(request), cookieStore, timeoutMs, caller);
+  if (exchanged.ending == Ending::stopped) {
     ended(ExchangeEnd::stopped);
     return {};  // the caller is going away: nothing more is written
   }
-  if (timedOut || !finished) {
+  if (exchanged.ending == Ending::timedOut) {
     ended(ExchangeEnd::timedOut);
     return ToBytes(TimeoutMessage());
   }
-  ended(workerOutcome.end, workerOutcome.status);
+  RequestRecord& record = exchanged.record;
+  ended(exchanged.outcome.end, exchanged.outcome.status);
 
   if (options.responseHeaders != nullptr)
     *options.responseHeaders = ToText(record[slot::kResponseHeaders]);

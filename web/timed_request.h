@@ -1,6 +1,9 @@
 #pragma once
-// The only way the system talks HTTP: one exchange on a worker thread, waited
-// for with a time-out.
+// The only way the system talks HTTP: one exchange with a time-out, off the
+// window's thread. A step's thread (one started by StartThread) does it
+// itself; any other caller hands it to a worker thread and waits, processing
+// its window events meanwhile. Either way the time-out and a stop of the
+// calling step end it alike.
 
 #include <optional>
 
@@ -30,8 +33,8 @@ struct TimedRequestOptions {
 // the exchange did not end in time, or empty Bytes for a blank address or no
 // response. An address without "http://" or "https://" (in any letter case)
 // at its start gets "http://" in front, written back to the caller's variable.
-// Does not return before the worker's transfer has ended, even when it was
-// abandoned (for at most a couple of seconds should libcurl hang).
+// Does not return before the transfer has ended, even when it was abandoned
+// (for at most a couple of seconds should libcurl hang on a worker).
 Bytes TimedRequest(Text& address, const TimedRequestOptions& options = {});
 
 // The text returned in place of a page when a request times out.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -187,6 +188,65 @@ TEST_F(TimedRequestTest, StalledServerTimesOutAndLeavesNoWorker) {
             std::chrono::milliseconds(1000) + testing::Scaled(std::chrono::milliseconds(500)));
   EXPECT_EQ(headers, "before");  // out-parameters keep their values after a time-out
   EXPECT_TRUE(WorkersEndWithin(std::chrono::milliseconds(500)));
+}
+
+// A step's thread does its exchanges itself; any other thread hands them to a
+// worker and waits. Either way the answer, the time-out and its message are
+// the same.
+TEST_F(TimedRequestTest, StepThreadAndWaitingCallerEndAlike) {
+  struct Case {
+    const char* path;
+    int timeoutSeconds;
+    Bytes body;
+    ExchangeEnd end;
+    std::chrono::milliseconds longest;
+  };
+  const Case cases[] = {
+      {"/page", 5, Bytes(std::string_view("page:GET:")), ExchangeEnd::answered,
+       std::chrono::milliseconds(1000)},
+      {"/stall", 1, ToBytes(TimeoutMessage()), ExchangeEnd::timedOut,
+       std::chrono::milliseconds(1500)},
+      {"/page", 0, ToBytes(TimeoutMessage()), ExchangeEnd::timedOut,
+       std::chrono::milliseconds(500)},
+  };
+  for (const bool onStep : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(onStep ? "step thread, " : "waiting caller, ") + c.path + " in " +
+                   std::to_string(c.timeoutSeconds) + " s");
+      Bytes body;
+      ExchangeOutcome outcome;
+      const auto start = Clock::now();
+      const auto exchange = [&] {
+        body = Fetch(c.path, {.timeoutSeconds = c.timeoutSeconds, .outcome = &outcome});
+      };
+      if (onStep) {
+        std::atomic<bool> done{false};
+        const ThreadHandle step = StartThread([&] {
+          exchange();
+          done = true;
+        });
+        const auto waitFor = [&](std::chrono::seconds limit) {
+          const auto until = Clock::now() + testing::Scaled(limit);
+          while (!done && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        waitFor(std::chrono::seconds(10));
+        // A step that overran is stopped, so it no longer touches this test's locals.
+        if (!done) StopThread(step);
+        waitFor(std::chrono::seconds(5));
+        ASSERT_TRUE(done);
+      } else {
+        exchange();
+      }
+      const auto took = Clock::now() - start;
+      EXPECT_EQ(body, c.body);
+      EXPECT_EQ(outcome.end, c.end);
+      if (c.end == ExchangeEnd::timedOut) {
+        EXPECT_GE(took, std::chrono::seconds(c.timeoutSeconds));
+      }
+      EXPECT_LT(took, testing::Scaled(c.longest));
+      EXPECT_TRUE(WorkersEndWithin(std::chrono::milliseconds(500)));
+    }
 }
 
 TEST_F(TimedRequestTest, ZeroTimeoutAlwaysTimesOut) {
