@@ -1,18 +1,13 @@
 #include "cli/address_input.h"
 
 #include "cli/resolve_address.h"
+#include "cli/terminal_text.h"
 
 namespace tessaly::cli {
 namespace {
 
-std::string Trimmed(const std::string& line) {
-  const std::size_t start = line.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return {};
-  return line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
-}
-
 void Keep(const std::string& line, std::vector<std::string>& addresses) {
-  const std::string address = Trimmed(line);
+  const std::string address = TrimmedLine(line);
   if (!address.empty() && address[0] != '#') addresses.push_back(address);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/interruption.h"
+#include "cli/terminal_text.h"
 
 extern char** environ;
 
@@ -184,13 +185,6 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
   }
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-    text.pop_back();
-  const std::size_t start = text.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
 }  // namespace
 
 SolverCommand::SolverCommand(std::string command, std::chrono::seconds timeout)
@@ -235,7 +229,7 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
     return {{},
             "the captcha solver failed with exit status " + std::to_string(WEXITSTATUS(status)),
             false};
-  const std::string code = Trimmed(line);
+  const std::string code = TrimmedLine(line);
   if (code.empty()) return {{}, "the captcha solver printed no answer", false};
   return {code, {}, false};
 }

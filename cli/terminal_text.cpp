@@ -35,4 +35,10 @@ std::string ShownInLine(std::string_view input, std::size_t maxBytes) {
   return input.size() > maxBytes ? valid + "..." : valid;
 }
 
+std::string TrimmedLine(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  return std::string(line.substr(start, line.find_last_not_of(" \t\r") - start + 1));
+}
+
 }  // namespace tessaly::cli

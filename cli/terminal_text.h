@@ -18,5 +18,8 @@ std::optional<Text> Utf8ToGbk(std::string_view utf8);
 // control bytes replaced, long input shortened.
 std::string ShownInLine(std::string_view input, std::size_t maxBytes = 200);
 inline constexpr std::size_t kShownAll = std::string_view::npos;
+// A line read from a file, a pipe or a program, without the blanks, tabs and
+// carriage returns around it.
+std::string TrimmedLine(std::string_view line);
 
 }  // namespace tessaly::cli

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "handoff/utf8.h"
+#include "text/ascii_case.h"
 #include "text/base64.h"
 #include "text/text_ops.h"
 #include "web/address_encoding.h"
@@ -17,14 +18,6 @@ constexpr std::string_view kFlashgetScheme = "flashget://";
 constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
 constexpr const char* kFallbackName = "download";
 constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
 
 // DecodeBase64 reads anything; a wrapped address must be strict Base64 to count.
 bool IsStrictBase64(std::string_view piece) {
@@ -56,8 +49,8 @@ std::optional<Text> HttpAddress(const Text& address, bool schemeRequired) {
   std::string out(address.view());
   if (TrimBothEnds(address).empty()) return std::nullopt;
   std::size_t schemeLength = 0;
-  if (StartsWithIgnoringCase(out, "http://")) schemeLength = 7;
-  if (StartsWithIgnoringCase(out, "https://")) schemeLength = 8;
+  if (StartsWithIgnoringAsciiCase(out, "http://")) schemeLength = 7;
+  if (StartsWithIgnoringAsciiCase(out, "https://")) schemeLength = 8;
   if (schemeLength == 0) {
     if (schemeRequired || out.find("://") != std::string::npos) return std::nullopt;
     out = "http://" + out;
@@ -173,12 +166,12 @@ std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
     case AddressBox::plain:
       return HttpAddress(boxAddress, false);
     case AddressBox::thunder: {
-      if (!StartsWithIgnoringCase(address, kThunderScheme)) return std::nullopt;
+      if (!StartsWithIgnoringAsciiCase(address, kThunderScheme)) return std::nullopt;
       const auto inner = Unwrap(address.substr(kThunderScheme.size()), "AA", "ZZ");
       return inner ? HttpAddress(*inner, true) : std::nullopt;
     }
     case AddressBox::flashget: {
-      if (!StartsWithIgnoringCase(address, kFlashgetScheme)) return std::nullopt;
+      if (!StartsWithIgnoringAsciiCase(address, kFlashgetScheme)) return std::nullopt;
       // What follows the first "&" names the referring site; it is no part of the address.
       const std::string_view piece = address.substr(kFlashgetScheme.size());
       const auto inner = Unwrap(piece.substr(0, piece.find('&')), kFlashgetMarker, kFlashgetMarker);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "text/ascii_case.h"
 #include "text/text_ops.h"
 #include "web/address_encoding.h"
 #include "web/cookie_store.h"
@@ -22,18 +23,13 @@ namespace {
 constexpr long kPollMilliseconds = 1000;
 constexpr long kMostRedirects = 20;
 
-bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  return CompareText(Text(line.substr(0, prefix.size())), Text(prefix), false) == 0;
-}
-
 // Lines that describe a request body; they go when a redirect drops the body,
 // as a browser drops them.
 bool IsBodyLine(std::string_view line) {
   static constexpr std::array kBodyLines = {"Content-Type:", "Content-Length:", "Content-Encoding:",
                                             "Content-Language:", "Content-Location:"};
   for (const char* name : kBodyLines)
-    if (StartsWithIgnoringCase(line, name)) return true;
+    if (StartsWithIgnoringAsciiCase(line, name)) return true;
   return false;
 }
 
@@ -59,9 +55,9 @@ class RequestLines {
       const std::string line(rest.substr(0, end));
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
       if (line.empty()) continue;
-      hasAccept = hasAccept || StartsWithIgnoringCase(line, "Accept:");
-      hasType = hasType || StartsWithIgnoringCase(line, "Content-Type:");
-      hasLength = hasLength || StartsWithIgnoringCase(line, "Content-Length:");
+      hasAccept = hasAccept || StartsWithIgnoringAsciiCase(line, "Accept:");
+      hasType = hasType || StartsWithIgnoringAsciiCase(line, "Content-Type:");
+      hasLength = hasLength || StartsWithIgnoringAsciiCase(line, "Content-Length:");
       if (!Append(line.c_str())) return false;
     }
     if (!hasAccept && !Append("Accept:")) return false;
