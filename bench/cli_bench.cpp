@@ -15,38 +15,26 @@
 #include "bench/ratio_reporter.h"
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
-#include "tests/cli/captcha_recorder.h"
-#include "tests/cli/cli_process.h"
+#include "tests/cli/solver_service.h"
 
 extern char** environ;
 
 namespace tessaly {
 namespace {
 
-using cli::testing::CaptchaRecorder;
-using cli::testing::ScratchDir;
-
 constexpr int kAddresses = 50;
 constexpr auto kServiceDelay = std::chrono::milliseconds(50);
 
 // The service, the recorder that lets the solver know each code, and the
 // list of addresses: one numbered file each, so no two jobs share a file.
-struct Batch {
-  ScratchDir codes;
-  ScratchDir scratch;
-  CaptchaRecorder recorder{codes.path()};
-  demo::DemoService service;
-  std::string solver;
+struct Batch : cli::testing::SolverService {
   std::string input;
 
   Batch() {
-    recorder.Attach(service);
     service.SetAnswerDelay(kServiceDelay);
     service.Start();
-    solver = scratch.Write("solver.sh", cli::testing::SolverScript(codes.path()), true);
     std::string pages;
-    for (int i = 0; i < kAddresses; ++i)
-      pages += "http://" + service.Host() + "/file/" + demo::NumberedDemoFiles()[i].id + "\n";
+    for (int i = 0; i < kAddresses; ++i) pages += Page(demo::NumberedDemoFiles()[i].id) + "\n";
     input = scratch.Write("pages.txt", pages);
   }
 };

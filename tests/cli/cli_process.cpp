@@ -29,16 +29,8 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tessaly-cli-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+ScratchDir::ScratchDir() : path_(folder_.Path().string()) {
+  if (path_.empty()) throw std::runtime_error("no scratch folder could be made");
 }
 
 std::string ScratchDir::Write(const std::string& name, const std::string& content,

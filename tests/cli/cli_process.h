@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tessaly::cli::testing {
 
 struct CliRun {
@@ -20,18 +22,17 @@ struct CliRun {
 CliRun RunCli(const std::vector<std::string>& arguments, const std::string& input = {},
               const std::map<std::string, std::string>& environment = {}, int limitSeconds = 60);
 
-// A scratch directory, removed with everything in it at the end.
+// A scratch directory, removed with everything in it at the end; throws when
+// none could be made.
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
   std::string Write(const std::string& name, const std::string& content, bool executable = false);
   std::string Read(const std::string& name) const;
 
  private:
+  tessaly::testing::TemporaryFolder folder_;
   std::string path_;
 };
 

@@ -8,12 +8,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
-#include "tests/cli/captcha_recorder.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/solver_service.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
@@ -24,35 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using tessaly::testing::Aria2Daemon;
 
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream stream(out);
-  for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
-
 std::string Content(const std::string& id) {
   const demo::DemoFile& file = *demo::FindDemoFile(id);
   return demo::FileContent(file, 0, file.size);
 }
 
-class HandOffTest : public ::testing::Test {
+class HandOffTest : public ::testing::Test, protected SolverService {
  protected:
-  void SetUp() override {
-    recorder.Attach(service);
-    ASSERT_TRUE(service.Start());
-    solver = scratch.Write("solver.sh", SolverScript(codes.path()), true);
-  }
-
-  std::string Page(const std::string& id) const {
-    return "http://" + service.Host() + "/file/" + id;
-  }
-
-  ScratchDir codes;
-  ScratchDir scratch;
-  CaptchaRecorder recorder{codes.path()};
-  demo::DemoService service;
-  std::string solver;
+  void SetUp() override { ASSERT_TRUE(service.Start()); }
 };
 
 class PrintCommandTest : public HandOffTest, public ::testing::WithParamInterface<std::string> {};

@@ -9,31 +9,16 @@
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
-#include "tests/cli/captcha_recorder.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/solver_service.h"
 
 namespace tessaly::cli::testing {
 namespace {
 
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream stream(out);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(nlohmann::json::parse(line));  // throws, and fails the test, on a bad line
-  return lines;
-}
-
-class SolverBatchTest : public ::testing::Test {
+class SolverBatchTest : public ::testing::Test, protected SolverService {
  protected:
-  void SetUp() override {
-    recorder.Attach(service);
-    ASSERT_TRUE(service.Start());
-    solver = scratch.Write("solver.sh", SolverScript(codes.path()), true);
-  }
+  void SetUp() override { ASSERT_TRUE(service.Start()); }
 
-  std::string Page(const std::string& id) const {
-    return "http://" + service.Host() + "/file/" + id;
-  }
   std::map<std::string, std::string> Environment() const {
     return {{"TESSALY_SERVICE_HOST", service.Host()}};
   }
@@ -49,12 +34,6 @@ class SolverBatchTest : public ::testing::Test {
     EXPECT_EQ(line["thunder"], demo::ThunderAddress(plain));
     EXPECT_EQ(line["flashget"], demo::FlashgetAddress(plain, file));
   }
-
-  ScratchDir codes;
-  ScratchDir scratch;
-  CaptchaRecorder recorder{codes.path()};
-  demo::DemoService service;
-  std::string solver;
 };
 
 TEST_F(SolverBatchTest, ParallelBatchKeepsInputOrderAndGoesOnPastAnUnreachablePage) {

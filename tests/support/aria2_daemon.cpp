@@ -30,16 +30,6 @@ bool Accepts(int port) {
 
 }  // namespace
 
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 int FreeLoopbackPort() {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   if (listener < 0) return 0;
