@@ -58,7 +58,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
   }
 
-  std::map<std::string, std::vector<double>> repetitions_;  // by name, in the order run
+  std::map<std::string, std::vector<double>> repetitions_;  // each repetition's time, by name
 };
 
 inline int RunWithRatios(int argc, char** argv) {

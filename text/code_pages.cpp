@@ -406,7 +406,8 @@ const Utf8ToGbkTable* GbkTable(UConverter* encoder) {
 
 // Converts a chunk that ends on a clean cut from UTF-8 to GBK, appending at
 // out[used]: what the table settles straight from it, the rest through the
-// converters up to the next ASCII byte, which no sequence reaches across.
+// converters up to the next byte that is no continuation byte, which no
+// sequence, well-formed or not, reaches across.
 bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view utf8,
                    std::string& out, std::size_t& used) {
   const Utf8ToGbkTable* table = GbkTable(encoder);
@@ -419,7 +420,7 @@ bool ConvertDirect(UConverter* encoder, UConverter* decoder, std::string_view ut
     used += written;
     if (at == utf8.size()) break;
     std::size_t next = at + 1;
-    while (next < utf8.size() && static_cast<unsigned char>(utf8[next]) >= 0x80) ++next;
+    while (next < utf8.size() && IsContinuation(utf8[next])) ++next;
     if (!ConvertThroughConverters(encoder, decoder, utf8.substr(at, next - at), out, used))
       return false;
     at = next;

@@ -25,13 +25,19 @@ std::vector<UChar> RoundTripCharacters(UConverter* encoder) {
   if (set == nullptr) return characters;
   UErrorCode status = U_ZERO_ERROR;
   ucnv_getUnicodeSet(encoder, set, UCNV_ROUNDTRIP_SET, &status);
-  const int32_t ranges = U_SUCCESS(status) ? uset_getItemCount(set) : 0;
-  for (int32_t item = 0; item < ranges; ++item) {
+  // A converter that maps sequences of characters as one would encode their
+  // first character differently from the table: it gets none.
+  const int32_t ranges = U_SUCCESS(status) ? uset_getRangeCount(set) : 0;
+  if (uset_getItemCount(set) != ranges) {
+    uset_close(set);
+    return characters;
+  }
+  for (int32_t range = 0; range < ranges; ++range) {
     UChar32 start = 0;
     UChar32 end = 0;
     status = U_ZERO_ERROR;
-    // Items past the ranges are strings, which the table does not hold.
-    if (uset_getItem(set, item, &start, &end, nullptr, 0, &status) != 0) continue;
+    if (uset_getItem(set, range, &start, &end, nullptr, 0, &status) != 0 || U_FAILURE(status))
+      continue;
     for (UChar32 c = start; c <= end && c < kBasicEnd; ++c)
       if (!U16_IS_SURROGATE(c)) characters.push_back(static_cast<UChar>(c));
   }

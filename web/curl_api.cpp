@@ -34,7 +34,8 @@ const CurlApi* LoadedCurl() {
         library->Resolve(table->share_setopt, "curl_share_setopt") &&
         library->Resolve(table->share_cleanup, "curl_share_cleanup") &&
         library->Resolve(table->slist_append, "curl_slist_append") &&
-        library->Resolve(table->slist_free_all, "curl_slist_free_all");
+        library->Resolve(table->slist_free_all, "curl_slist_free_all") &&
+        library->Resolve(table->version_info, "curl_version_info");
     if (!complete || table->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return table;
   }();

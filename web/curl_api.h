@@ -25,6 +25,7 @@ struct CurlApi {
   decltype(&curl_share_cleanup) share_cleanup;
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
+  decltype(&curl_version_info) version_info;
 };
 
 // The table with curl_global_init done, or null when libcurl cannot be loaded

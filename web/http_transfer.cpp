@@ -167,7 +167,7 @@ enum class LoopEnd { done, stopped, pastDeadline, failed };
 // deadline passes: both are checked between polls, the wake-up breaks a poll
 // that is waiting for a stop, and no poll waits past the deadline. Returns how
 // libcurl ended the transfer, or nothing when it did not end it.
-std::optional<CURLcode> RunUntilDoneOrStopped(
+std::optional<CURLcode> RunUntilEnded(
     const CurlApi* curl, CURLM* multi,
     const std::optional<std::chrono::steady_clock::time_point>& deadline, LoopEnd& end) {
   const ThreadHandle control = CurrentThreadControl();
@@ -288,6 +288,15 @@ std::vector<std::string> JarLines(const EasyHandle& easy) {
 
 }  // namespace
 
+bool TransferEndsOnTime() {
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) return true;  // nothing is sent: every transfer ends at once
+  const curl_version_info_data* info = curl->version_info(CURLVERSION_NOW);
+  constexpr unsigned kQuickExit = 0x075700;  // 7.87.0
+  return info != nullptr && (info->features & CURL_VERSION_ASYNCHDNS) != 0 &&
+         info->version_num >= kQuickExit;
+}
+
 std::string TransferUrl(const HttpTransfer& transfer) {
   // A host taken from a typed address may hold bytes that cannot stand raw
   // too; libcurl then refuses it rather than send it.
@@ -320,11 +329,16 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
   received.lines = &lines;
   received.bodyOnRedirect = post && transfer.followRedirects;
   if (!SetOptions(easy, transfer, url, lines, received)) return response;
+  // A name lookup still running when the transfer is abandoned is left to end
+  // on its own thread rather than waited for. A libcurl older than 7.87
+  // refuses the option, and nothing else depends on it: TransferEndsOnTime
+  // then keeps the callers' exchanges on workers, where a late lookup holds
+  // no caller.
+  static_cast<void>(curl->easy_setopt(easy.get(), CURLOPT_QUICK_EXIT, 1L));
 
   if (curl->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
   LoopEnd end = LoopEnd::failed;
-  const std::optional<CURLcode> code =
-      RunUntilDoneOrStopped(curl, multi.get(), transfer.deadline, end);
+  const std::optional<CURLcode> code = RunUntilEnded(curl, multi.get(), transfer.deadline, end);
   curl->multi_remove_handle(multi.get(), easy.get());
 
   long status = 0;
@@ -335,7 +349,8 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
     response.outcome = {ExchangeEnd::timedOut, static_cast<int>(status)};
   } else {
     if (code) response.outcome = OutcomeOf(*code, received, static_cast<int>(status));
-    // A stopped exchange leaves nothing behind, not even its cookies.
+    // An exchange stopped or past its deadline leaves nothing behind, not even
+    // its cookies.
     if (transfer.cookieJar == CookieJar::importAfter) ImportParsedCookies(JarLines(easy));
   }
   // Nothing of a body past the limit is handed on: it is no page.

@@ -56,6 +56,12 @@ struct HttpResponse {
 // let go of the connection.
 HttpResponse PerformTransfer(const HttpTransfer& transfer);
 
+// Whether a transfer run on the calling thread ends as soon as it is stopped
+// or its deadline passes. It does when libcurl looks names up on a thread of
+// its own and may leave that thread behind (CURLOPT_QUICK_EXIT, libcurl
+// 7.87): otherwise a slow name lookup would hold the caller until it ended.
+bool TransferEndsOnTime();
+
 // The address handed to libcurl: bytes that cannot stand raw in a request line
 // (blanks, control bytes, bytes 0x7F-0xFF), in the host as in the path, are
 // percent-encoded.

@@ -24,7 +24,8 @@ RequestRecord RequestWorker(
     CookieStoreUse store = CookieStoreUse::use,
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
-// How many workers are running right now in this process.
+// How many exchanges are running right now in this process, on workers or on
+// the steps' own threads.
 int RunningRequestWorkers();
 
 }  // namespace tessaly

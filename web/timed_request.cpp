@@ -11,6 +11,7 @@
 #include "text/events.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "web/http_transfer.h"
 #include "web/request_record.h"
 #include "web/request_worker.h"
 #include "web/thread.h"
@@ -97,7 +98,7 @@ Exchanged ExchangeOnThisThread(RequestRecord request, CookieStoreUse cookieStore
 }
 
 // On a worker thread, while the caller waits for it, processing its events, up
-// to the time-out or until the caller is stopped.
+// to the time-out or until the caller, when it is a step, is stopped.
 Exchanged ExchangeOnWorker(RequestRecord request, CookieStoreUse cookieStore,
                            std::int64_t timeoutMs, const ThreadHandle& caller) {
   auto exchange = std::make_shared<Exchange>();
@@ -196,12 +197,13 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
 
   // A step's thread would only wait while another thread did the exchange, and
   // handing it over and back costs two wake-ups, more than a short exchange's
-  // own work: it does the exchange itself, under the same time-out and stop. A
-  // thread that processes window events hands it over, so its events keep
-  // flowing while it waits.
+  // own work: it does the exchange itself, under the same time-out and stop,
+  // where libcurl lets go of an abandoned transfer at once. A thread that
+  // processes window events hands it over, so its events keep flowing while
+  // it waits.
   const ThreadHandle caller = CurrentThreadControl();
   Exchanged exchanged =
-      caller != nullptr && !CallerProcessesEvents()
+      caller != nullptr && !CallerProcessesEvents() && TransferEndsOnTime()
           ? ExchangeOnThisThread(std::move(request), cookieStore, timeoutMs, *caller)
           : ExchangeOnWorker(std::move(request), cookieStore, timeoutMs, caller);
   if (exchanged.ending == Ending::stopped) {

@@ -409,30 +409,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // A request abandoned at its time-out, or because its step was stopped, has
-// closed its connection by the time TimedRequest returns.
+// closed its connection by the time TimedRequest returns: on a step's own
+// thread and on a worker that a plain thread waits for.
 TEST_F(ExchangeTest, AbandonedExchangeHasEndedWhenTheCallReturns) {
-  for (const bool stopStep : {false, true}) {
-    SCOPED_TRACE(stopStep ? "step stopped" : "timed out");
+  enum class Caller { timedOutStep, stoppedStep, timedOutPlainThread };
+  for (const Caller caller :
+       {Caller::timedOutStep, Caller::stoppedStep, Caller::timedOutPlainThread}) {
+    SCOPED_TRACE(static_cast<int>(caller));
     std::atomic<bool> returned{false};
     std::atomic<int> workersAtReturn{-1};
     const std::string url = server.Url("/watch");
-    const ThreadHandle step = StartThread([&] {
+    const auto exchange = [&] {
       Text address(url);
-      TimedRequest(address, {.timeoutSeconds = stopStep ? 20 : 1});
+      TimedRequest(address, {.timeoutSeconds = caller == Caller::stoppedStep ? 20 : 1});
       workersAtReturn = RunningRequestWorkers();
       returned = true;
-    });
-    if (stopStep) {
+    };
+    std::thread plain;
+    ThreadHandle step;
+    if (caller == Caller::timedOutPlainThread)
+      plain = std::thread(exchange);
+    else
+      step = StartThread(exchange);
+    if (caller == Caller::stoppedStep) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       StopThread(step);
     }
     const auto start = Clock::now();
     while (!returned && Clock::now() - start < std::chrono::seconds(5))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (plain.joinable()) plain.join();
     ASSERT_TRUE(returned);
     EXPECT_EQ(workersAtReturn, 0);
   }
-  EXPECT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests().size(), 3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -191,8 +192,8 @@ TEST_F(TimedRequestTest, StalledServerTimesOutAndLeavesNoWorker) {
 }
 
 // A step's thread does its exchanges itself; any other thread hands them to a
-// worker and waits. Either way the answer, the time-out and its message are
-// the same.
+// worker and waits. Either way the answer, the time-out and its message, and
+// what is written back, are the same.
 TEST_F(TimedRequestTest, StepThreadAndWaitingCallerEndAlike) {
   struct Case {
     const char* path;
@@ -209,40 +210,43 @@ TEST_F(TimedRequestTest, StepThreadAndWaitingCallerEndAlike) {
       {"/page", 0, ToBytes(TimeoutMessage()), ExchangeEnd::timedOut,
        std::chrono::milliseconds(500)},
   };
+  // Shared with the step, which may outlive a failed test.
+  struct Result {
+    Bytes body;
+    ExchangeOutcome outcome;
+    Text headers = "before";
+    std::atomic<bool> done{false};
+  };
   for (const bool onStep : {false, true})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(onStep ? "step thread, " : "waiting caller, ") + c.path + " in " +
                    std::to_string(c.timeoutSeconds) + " s");
-      Bytes body;
-      ExchangeOutcome outcome;
-      const auto start = Clock::now();
-      const auto exchange = [&] {
-        body = Fetch(c.path, {.timeoutSeconds = c.timeoutSeconds, .outcome = &outcome});
+      const auto result = std::make_shared<Result>();
+      const std::string url = server.Url(c.path);
+      const auto exchange = [result, url, timeout = c.timeoutSeconds] {
+        Text address(url);
+        result->body = TimedRequest(address, {.timeoutSeconds = timeout,
+                                              .responseHeaders = &result->headers,
+                                              .outcome = &result->outcome});
+        result->done = true;
       };
+      const auto start = Clock::now();
       if (onStep) {
-        std::atomic<bool> done{false};
-        const ThreadHandle step = StartThread([&] {
-          exchange();
-          done = true;
-        });
-        const auto waitFor = [&](std::chrono::seconds limit) {
-          const auto until = Clock::now() + testing::Scaled(limit);
-          while (!done && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        };
-        waitFor(std::chrono::seconds(10));
-        // A step that overran is stopped, so it no longer touches this test's locals.
-        if (!done) StopThread(step);
-        waitFor(std::chrono::seconds(5));
-        ASSERT_TRUE(done);
+        StartThread(exchange);
+        while (!result->done && Clock::now() - start < testing::Scaled(std::chrono::seconds(10)))
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(result->done);
       } else {
         exchange();
       }
       const auto took = Clock::now() - start;
-      EXPECT_EQ(body, c.body);
-      EXPECT_EQ(outcome.end, c.end);
+      EXPECT_EQ(result->body, c.body);
+      EXPECT_EQ(result->outcome.end, c.end);
       if (c.end == ExchangeEnd::timedOut) {
+        EXPECT_EQ(result->headers, "before");  // written only after a completed exchange
         EXPECT_GE(took, std::chrono::seconds(c.timeoutSeconds));
+      } else {
+        EXPECT_NE(FindText(result->headers, "HTTP/1.1 200"), 0);
       }
       EXPECT_LT(took, testing::Scaled(c.longest));
       EXPECT_TRUE(WorkersEndWithin(std::chrono::milliseconds(500)));
