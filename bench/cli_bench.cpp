@@ -83,8 +83,8 @@ void ResolveWithJobs(benchmark::State& state, int jobs) {
 void ParallelBatch(benchmark::State& state) { ResolveWithJobs(state, 4); }
 void Baseline_ParallelBatch(benchmark::State& state) { ResolveWithJobs(state, 1); }
 
-BENCHMARK(ParallelBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(Baseline_ParallelBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+TESSALY_BENCHMARK_PAIR(
+    ParallelBatch, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2));
 
 void CliStartUp(benchmark::State& state) {
   for (auto _ : state)
@@ -96,8 +96,7 @@ void Baseline_CliStartUp(benchmark::State& state) {
     if (Run({MINIMAL_CLI_PATH}) != 0) state.SkipWithError("the minimal program failed");
 }
 
-BENCHMARK(CliStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(Baseline_CliStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+TESSALY_BENCHMARK_PAIR(CliStartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200));
 
 // 3.5 times faster.
 TESSALY_RATIO_TARGET(ParallelBatch, "<= 0.286");

@@ -101,18 +101,10 @@ void Baseline_Utf8BytesToGbk(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(DecodeBase64)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Baseline_DecodeBase64)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Utf8BytesToGbk)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Baseline_Utf8BytesToGbk)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
-    ->Unit(benchmark::kMicrosecond);
+TESSALY_BENCHMARK_PAIR(
+    DecodeBase64, ->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond));
+TESSALY_BENCHMARK_PAIR(
+    Utf8BytesToGbk, ->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond));
 
 TESSALY_RATIO_TARGET(DecodeBase64, "<= 1.5, flat from 1 KiB to 16 MiB");
 TESSALY_RATIO_TARGET(Utf8BytesToGbk, "<= 1.2, flat from 1 KiB to 16 MiB");

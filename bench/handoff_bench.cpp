@@ -162,10 +162,9 @@ void Baseline_RefreshHundredRows(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Post(setup.endpoint.rpcUrl, json));
 }
 
-BENCHMARK(SendOneFile)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(Baseline_SendOneFile)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(RefreshHundredRows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(Baseline_RefreshHundredRows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+TESSALY_BENCHMARK_PAIR(SendOneFile, ->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0));
+TESSALY_BENCHMARK_PAIR(
+    RefreshHundredRows, ->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0));
 
 TESSALY_RATIO_TARGET(SendOneFile, "<= 1.3");
 TESSALY_RATIO_TARGET(RefreshHundredRows, "<= 1.3");

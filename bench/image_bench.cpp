@@ -34,8 +34,7 @@ void Baseline_ReencodePngToJpeg(benchmark::State& state) {
   }
 }
 
-BENCHMARK(ReencodePngToJpeg)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Baseline_ReencodePngToJpeg)->Unit(benchmark::kMicrosecond);
+TESSALY_BENCHMARK_PAIR(ReencodePngToJpeg, ->Unit(benchmark::kMicrosecond));
 
 TESSALY_RATIO_TARGET(ReencodePngToJpeg, "<= 1.2");
 

@@ -71,6 +71,13 @@ inline int RunWithRatios(int argc, char** argv) {
 
 }  // namespace tessaly::bench
 
+// Registers X and its Baseline_X with the same settings, so the two of a pair
+// are always measured alike:
+// TESSALY_BENCHMARK_PAIR(FetchLargeBody, ->Unit(benchmark::kMillisecond)->UseRealTime()).
+#define TESSALY_BENCHMARK_PAIR(name, ...) \
+  BENCHMARK(name) __VA_ARGS__;            \
+  BENCHMARK(Baseline_##name) __VA_ARGS__
+
 #define TESSALY_RATIO_TARGET(name, target) \
   static const tessaly::bench::TargetNote name##Target(#name, target)
 

@@ -58,10 +58,8 @@ void Baseline_TextBetween(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
-BENCHMARK(FindText)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(Baseline_FindText)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(TextBetween)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(Baseline_TextBetween)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+TESSALY_BENCHMARK_PAIR(FindText, ->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond));
+TESSALY_BENCHMARK_PAIR(TextBetween, ->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond));
 
 TESSALY_RATIO_TARGET(FindText, "flat from 1 to 16 MiB");
 TESSALY_RATIO_TARGET(TextBetween, "flat from 1 to 16 MiB");

@@ -131,16 +131,10 @@ void Baseline_CaptchaToPicture(benchmark::State& state) {
 }
 
 // Repetitions taken in turns with the baseline's, counted by their median.
-BENCHMARK(CaptchaToPicture)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(0.25)
-    ->Repetitions(8);
-BENCHMARK(Baseline_CaptchaToPicture)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(0.25)
-    ->Repetitions(8);
+TESSALY_BENCHMARK_PAIR(CaptchaToPicture, ->Unit(benchmark::kMillisecond)
+                                             ->UseRealTime()
+                                             ->MinTime(0.25)
+                                             ->Repetitions(8));
 
 std::string Beside(const char* program) {
   const std::string self = QCoreApplication::applicationFilePath().toStdString();
@@ -162,12 +156,8 @@ void Baseline_StartUp(benchmark::State& state) {
                    "QT_QPA_PLATFORM=offscreen '" + Beside("minimal_window") + "' 2>/dev/null");
 }
 
-BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6);
-BENCHMARK(Baseline_StartUp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10)
-    ->Repetitions(6);
+TESSALY_BENCHMARK_PAIR(
+    StartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6));
 
 TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.3");
 TESSALY_RATIO_TARGET(StartUp, "<= 1.5");

@@ -69,8 +69,7 @@ void Baseline_FetchLargeBody(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBodySize));
 }
 
-BENCHMARK(FetchLargeBody)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Baseline_FetchLargeBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+TESSALY_BENCHMARK_PAIR(FetchLargeBody, ->Unit(benchmark::kMillisecond)->UseRealTime());
 
 // Runs fetch_peak beside this program and returns its peak over the body size.
 double PeakOverBody(const std::string& self, const std::string& mode) {

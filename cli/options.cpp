@@ -19,6 +19,15 @@ struct OptionRule {
   std::function<std::string(Options&, const std::string&)> apply;
 };
 
+// An option without a value: it sets one field to one value.
+template <typename Field, typename Value>
+OptionRule Flag(const char* name, Field Options::*field, Value value) {
+  return {name, false, [field, value](Options& o, const std::string&) {
+            o.*field = value;
+            return std::string();
+          }};
+}
+
 std::string SetNumber(int& target, const std::string& name, const std::string& value,
                       NumberRange range) {
   int number = 0;
@@ -53,21 +62,9 @@ std::string SetProgram(std::optional<ShellProgram>& target, const std::string& v
 // One table: the parser, the help text and later options read it alike.
 const std::vector<OptionRule>& Rules() {
   static const std::vector<OptionRule> rules = {
-      {"--help", false,
-       [](Options& o, const std::string&) {
-         o.help = true;
-         return std::string();
-       }},
-      {"--version", false,
-       [](Options& o, const std::string&) {
-         o.version = true;
-         return std::string();
-       }},
-      {"--json", false,
-       [](Options& o, const std::string&) {
-         o.format = OutputFormat::json;
-         return std::string();
-       }},
+      Flag("--help", &Options::help, true),
+      Flag("--version", &Options::version, true),
+      Flag("--json", &Options::format, OutputFormat::json),
       {"--input", true,
        [](Options& o, const std::string& v) { return SetText(o.inputFile, "--input", v); }},
       {"--captcha-command", true,
@@ -87,16 +84,8 @@ const std::vector<OptionRule>& Rules() {
          return SetNumber(o.retries, "--retries", v, {0, 100});
        }},
       {"--print", true, [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
-      {"--aria2", false,
-       [](Options& o, const std::string&) {
-         o.aria2 = true;
-         return std::string();
-       }},
-      {"--wait", false,
-       [](Options& o, const std::string&) {
-         o.wait = true;
-         return std::string();
-       }},
+      Flag("--aria2", &Options::aria2, true),
+      Flag("--wait", &Options::wait, true),
       {"--jobs", true,
        [](Options& o, const std::string& v) {
          return SetNumber(o.jobs, "--jobs", v, {1, 64});

@@ -115,14 +115,17 @@ TEST(Utf8BytesToGbk, TextWithoutMarksSkipsTheComposer) {
   EXPECT_TRUE(code_pages_detail::Utf8MayCompose(std::string(40, 'a') + "e\xCC\x81"));
 }
 
+// A piece of UTF-8 to place among other bytes, and what a failure calls it.
+struct NamedPiece {
+  const char* name;
+  std::string piece;
+};
+
 // Pieces placed across the edges of the chunks a large page is cut into, with
 // fillers of one-, three- and mixed-byte characters so that the edge falls
 // inside sequences too.
 TEST(Utf8BytesToGbk, FastChunksGiveWhatTheComposerGives) {
-  const struct {
-    const char* name;
-    std::string piece;
-  } pieces[] = {
+  const NamedPiece pieces[] = {
       {"base and mark", "e\xCC\x81"},
       {"two marks on one base", "u\xCC\x88\xCC\x81"},
       {"mark with no precomposed form", "q\xCC\x81"},
@@ -171,10 +174,7 @@ TEST(Utf8TextToGbk, TableGivesWhatTheConvertersGive) {
   EXPECT_EQ(Utf8TextToGbk(Text(everyCharacter)),
             code_pages_detail::Utf8ToGbkThroughConverters(everyCharacter));
 
-  const struct {
-    const char* name;
-    std::string piece;
-  } pieces[] = {
+  const NamedPiece pieces[] = {
       {"ideograph", "\xE4\xB8\xAD"},
       {"two-byte letter", "\xC3\xA9"},
       {"euro sign, one byte in GBK", "\xE2\x82\xAC"},
