@@ -15,15 +15,40 @@ constexpr auto kRefresh = std::chrono::seconds(1);
 constexpr int kFailedRefreshesToGiveUp = 3;
 
 bool Ended(const Aria2Status& status) {
-  return status.status == "complete" || status.status == "error" || status.status == "removed" ||
-         status.status.empty();
+  switch (status.state) {
+    case Aria2State::active:
+    case Aria2State::waiting:
+    case Aria2State::paused:
+      return false;
+    case Aria2State::complete:
+    case Aria2State::error:
+    case Aria2State::removed:
+    case Aria2State::missing:
+    // Waiting on a state no refresh can explain would never end.
+    case Aria2State::unknown:
+      return true;
+  }
+  return true;
 }
 
+// Why a download that ended did not complete; its texts are already safe to
+// show (the client cleaned them).
 std::string Failure(const Aria2Status& status) {
-  if (status.status == "removed") return "it was removed from aria2";
-  if (status.status.empty())
-    return "aria2 no longer knows it" +
-           (status.errorMessage.empty() ? std::string() : " (" + status.errorMessage + ")");
+  switch (status.state) {
+    case Aria2State::removed:
+      return "it was removed from aria2";
+    case Aria2State::missing:
+      return "aria2 no longer knows it" +
+             (status.errorMessage.empty() ? std::string() : " (" + status.errorMessage + ")");
+    case Aria2State::unknown:
+      return "aria2 reports a state this program does not know";
+    case Aria2State::error:
+    case Aria2State::active:
+    case Aria2State::waiting:
+    case Aria2State::paused:
+    case Aria2State::complete:
+      break;
+  }
   return status.errorMessage.empty() ? std::string("aria2 reports an error")
                                      : "aria2: " + status.errorMessage;
 }
@@ -64,7 +89,7 @@ bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownlo
   }
   bool allComplete = true;
   for (std::size_t i = 0; i < downloads.size() && i < last.size(); ++i) {
-    if (last[i].status == "complete") continue;
+    if (last[i].state == Aria2State::complete) continue;
     allComplete = false;
     Line(err, "tessaly-cli: " + ShownInLine(downloads[i].pageAddress) + ": the download of '" +
                   ShownInLine(downloads[i].name) + "' failed: " + Failure(last[i]) + "\n");

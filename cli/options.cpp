@@ -3,8 +3,14 @@
 #include <charconv>
 #include <functional>
 
+#include "handoff/display_text.h"
+
 namespace tessaly::cli {
 namespace {
+
+// A user's value echoed in an error line: at most 40 bytes, and nothing a
+// terminal would act on.
+std::string Shown(const std::string& argument) { return DisplayText(argument, 40); }
 
 struct NumberRange {
   int low;
@@ -36,7 +42,7 @@ std::string SetNumber(int& target, const std::string& name, const std::string& v
   if (value.empty() || error != std::errc() || stop != end || number < range.low ||
       number > range.high)
     return "option " + name + " takes a whole number from " + std::to_string(range.low) + " to " +
-           std::to_string(range.high) + ", not '" + value.substr(0, 40) + "'";
+           std::to_string(range.high) + ", not '" + Shown(value) + "'";
   target = number;
   return {};
 }
@@ -56,7 +62,7 @@ std::string SetProgram(std::optional<ShellProgram>& target, const std::string& v
       return {};
     }
   }
-  return "option --print takes curl, wget or aria2c, not '" + value.substr(0, 40) + "'";
+  return "option --print takes curl, wget or aria2c, not '" + Shown(value) + "'";
 }
 
 // One table: the parser, the help text and later options read it alike.
@@ -98,14 +104,6 @@ const OptionRule* FindRule(const std::string& name) {
   for (const OptionRule& rule : Rules())
     if (name == rule.name) return &rule;
   return nullptr;
-}
-
-// Shown in an error line: at most 40 bytes, control bytes as '?'.
-std::string Shown(const std::string& argument) {
-  std::string shown = argument.substr(0, 40);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return argument.size() > 40 ? shown + "..." : shown;
 }
 
 }  // namespace

@@ -96,28 +96,49 @@ int DisplayColumns(const std::string& utf8) {
   return used;
 }
 
-std::string ProgressLine(const std::string& name, const Aria2Status& status, int columns) {
-  std::string tail;
-  int barWidth = 0;
-  int percent = 0;
-  if (status.status == "complete") {
-    percent = 100;
-    tail = " 100%  " + ShortSize(status.totalLength) + "  done";
-  } else if (status.status == "error" || status.status == "removed" || status.status.empty()) {
-    tail = status.status == "removed" ? "  removed" : "  failed: " + status.errorMessage;
-  } else {
-    if (status.totalLength > 0)
-      percent = static_cast<int>(status.completedLength * 100 / status.totalLength);
-    const std::string total = status.totalLength > 0 ? ShortSize(status.totalLength) : "?";
-    tail = " " +
-           std::string(percent < 10    ? "  "
-                       : percent < 100 ? " "
-                                       : "") +
-           std::to_string(percent) + "%  " + ShortSize(status.completedLength) + " of " + total;
-    if (status.status == "active") tail += "  " + ShortSize(status.downloadSpeed) + "/s";
-    if (status.status != "active") tail += "  " + status.status;
+namespace {
+
+// The figures after the bar, and whether there is a bar at all.
+std::string Tail(const Aria2Status& status, bool& hasBar) {
+  hasBar = true;
+  const int percent = ShownPercent(status);
+  const std::string figures = " " +
+                              std::string(percent < 10    ? "  "
+                                          : percent < 100 ? " "
+                                                          : "") +
+                              std::to_string(percent) + "%  " + ShortSize(status.completedLength) +
+                              " of " +
+                              (status.totalLength > 0 ? ShortSize(status.totalLength) : "?");
+  switch (status.state) {
+    case Aria2State::active:
+      return figures + "  " + ShortSize(status.downloadSpeed) + "/s";
+    case Aria2State::waiting:
+      return figures + "  waiting";
+    case Aria2State::paused:
+      return figures + "  paused";
+    case Aria2State::complete:
+      return " 100%  " + ShortSize(status.totalLength) + "  done";
+    case Aria2State::removed:
+      hasBar = false;
+      return "  removed";
+    case Aria2State::error:
+    case Aria2State::missing:
+      hasBar = false;
+      return "  failed: " + status.errorMessage;
+    case Aria2State::unknown:
+      hasBar = false;
+      return "  failed: aria2 reports a state this program does not know";
   }
-  const bool hasBar = tail.rfind("  failed", 0) != 0 && tail != "  removed";
+  hasBar = false;
+  return {};
+}
+
+}  // namespace
+
+std::string ProgressLine(const std::string& name, const Aria2Status& status, int columns) {
+  bool hasBar = false;
+  const std::string tail = Tail(status, hasBar);
+  int barWidth = 0;
   const int tailColumns = DisplayColumns(tail);
   // Half the rest for the name, the bar in what remains.
   const int room = std::max(0, columns - 1 - tailColumns);
@@ -126,7 +147,7 @@ std::string ProgressLine(const std::string& name, const Aria2Status& status, int
   nameColumns = std::max(4, std::min(nameColumns, room - (hasBar ? barWidth + 3 : 0)));
   std::string line = NameIn(name, nameColumns);
   if (hasBar) {
-    const int full = barWidth * percent / 100;
+    const int full = barWidth * ShownPercent(status) / 100;
     line += " [" + std::string(static_cast<std::size_t>(full), '#') +
             std::string(static_cast<std::size_t>(barWidth - full), '-') + "]";
   }

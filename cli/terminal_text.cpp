@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include "handoff/display_text.h"
 #include "text/code_pages.h"
 
 namespace tessaly::cli {
@@ -27,12 +28,7 @@ std::optional<Text> Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string ShownInLine(std::string_view input, std::size_t maxBytes) {
-  std::string valid;
-  icu::UnicodeString::fromUTF8(input.substr(0, maxBytes)).toUTF8String(valid);
-  // A character cut at the end shows as U+FFFD; harmless in a message.
-  for (char& c : valid)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return input.size() > maxBytes ? valid + "..." : valid;
+  return DisplayText(input, maxBytes);
 }
 
 std::string TrimmedLine(std::string_view line) {

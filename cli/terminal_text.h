@@ -14,8 +14,9 @@ std::string GbkToUtf8(const Text& gbk);
 bool IsValidUtf8(std::string_view bytes);
 // UTF-8 as GBK Text, characters GBK lacks as "?"; none when the bytes are no UTF-8.
 std::optional<Text> Utf8ToGbk(std::string_view utf8);
-// A piece of outside input made safe to show in one line: invalid UTF-8 and
-// control bytes replaced, long input shortened.
+// A piece of outside input made safe to show in one line, as every front end
+// shows outside text (DisplayText): invalid UTF-8, controls and bidi
+// characters replaced, input longer than `maxBytes` shortened.
 std::string ShownInLine(std::string_view input, std::size_t maxBytes = 200);
 inline constexpr std::size_t kShownAll = std::string_view::npos;
 // A line read from a file, a pipe or a program, without the blanks, tabs and

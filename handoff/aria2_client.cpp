@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "handoff/aria2_answer.h"
+#include "handoff/display_text.h"
+#include "handoff/secret_mask.h"
 #include "handoff/utf8.h"
 #include "web/timed_request.h"
 
@@ -11,44 +14,6 @@ namespace tessaly {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::size_t kLargestAnswer = 4 << 20;
-// nlohmann's parser and destructor recurse per level of nesting; a hostile
-// answer must not exhaust the stack.
-constexpr int kDeepestNesting = 32;
-constexpr std::size_t kLongestQuotedMessage = 200;
-
-bool NestsTooDeep(std::string_view body) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kDeepestNesting) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
-// aria2's own words, as one short printable line.
-std::string OneLine(std::string_view text) {
-  std::string out;
-  for (const char c : text.substr(0, kLongestQuotedMessage)) {
-    const auto code = static_cast<unsigned char>(c);
-    out += code < 0x20 || code == 0x7F ? ' ' : c;
-  }
-  if (text.size() > kLongestQuotedMessage) out += "...";
-  return IsValidUtf8(out) ? out : "(not UTF-8)";
-}
 
 // The HTTP status of a raw header block, 0 when it has none.
 int StatusOf(std::string_view headers) {
@@ -60,54 +25,20 @@ int StatusOf(std::string_view headers) {
   return status;
 }
 
-std::optional<std::uint64_t> Number(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end()) return 0;  // aria2 leaves some keys out for some states
-  if (!it->is_string()) return std::nullopt;
-  const std::string& text = it->get_ref<const std::string&>();
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-std::string StringOr(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool IsGid(const Json& value) {
-  if (!value.is_string()) return false;
-  const std::string& gid = value.get_ref<const std::string&>();
-  return !gid.empty() && gid.size() <= 16 &&
-         gid.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
-std::optional<Aria2Status> StatusFrom(const Json& object) {
-  if (!object.is_object()) return std::nullopt;
-  Aria2Status status;
-  status.gid = StringOr(object, "gid");
-  status.status = StringOr(object, "status");
-  const auto total = Number(object, "totalLength");
-  const auto completed = Number(object, "completedLength");
-  const auto speed = Number(object, "downloadSpeed");
-  if (!total || !completed || !speed || status.status.empty()) return std::nullopt;
-  status.totalLength = *total;
-  status.completedLength = *completed;
-  status.downloadSpeed = *speed;
-  status.errorMessage = OneLine(StringOr(object, "errorMessage"));
-  const auto files = object.find("files");
-  if (files != object.end() && files->is_array() && !files->empty() && files->front().is_object()) {
-    status.path = StringOr(files->front(), "path");
-    status.fileName = status.path.substr(status.path.find_last_of('/') + 1);
-  }
-  return status;
+// Everything no text of the client may show.
+std::vector<std::string> SecretsOf(const Aria2Endpoint& endpoint) {
+  std::vector<std::string> secrets = UserInfoSecrets(endpoint.rpcUrl);
+  secrets.insert(secrets.begin(), endpoint.secret);
+  return secrets;
 }
 
 class Call {
  public:
   Call(const Aria2Endpoint& endpoint, int timeoutSeconds)
-      : endpoint_(endpoint), timeoutSeconds_(timeoutSeconds) {}
+      : endpoint_(endpoint),
+        timeoutSeconds_(timeoutSeconds),
+        secrets_(SecretsOf(endpoint)),
+        where_(" at " + WithoutUserInfo(endpoint.rpcUrl)) {}
 
   Json Params(Json rest) const {
     Json params = Json::array();
@@ -116,72 +47,76 @@ class Call {
     return params;
   }
 
-  // The "result" of the call, or the reason there is none in `error`.
-  std::optional<Json> Run(const std::string& method, const Json& params, std::string& error) const {
+  const std::vector<std::string>& Secrets() const { return secrets_; }
+
+  // The answer's body, or the reason there is none in `error`.
+  std::optional<std::string> Run(const std::string& method, const Json& params,
+                                 std::string& error) {
     const Json request = {
         {"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}};
     Text address(endpoint_.rpcUrl);
     Text headers;
     ExchangeOutcome outcome;
-    const Bytes body = TimedRequest(address, {.method = 1,
-                                              .extraHeaders = "Content-Type: application/json\r\n",
-                                              .body = Bytes(request.dump()),
-                                              .timeoutSeconds = timeoutSeconds_,
-                                              .responseHeaders = &headers,
-                                              // The body holds the secret: it goes
-                                              // to the address given and nowhere else.
-                                              .followRedirects = false,
-                                              .outcome = &outcome,
-                                              .cookieStore = false});
-    const std::string where = " at " + endpoint_.rpcUrl;
+    Bytes body = TimedRequest(address, {.method = 1,
+                                        .extraHeaders = "Content-Type: application/json\r\n",
+                                        .body = Bytes(request.dump()),
+                                        .timeoutSeconds = timeoutSeconds_,
+                                        .responseHeaders = &headers,
+                                        // The body holds the secret: it goes
+                                        // to the address given and nowhere else.
+                                        .followRedirects = false,
+                                        .outcome = &outcome,
+                                        .cookieStore = false});
     if (outcome.end == ExchangeEnd::timedOut) {
-      error = "aria2" + where + " did not answer within " + std::to_string(timeoutSeconds_) + " s";
+      error = "aria2" + where_ + " did not answer within " + std::to_string(timeoutSeconds_) + " s";
       return std::nullopt;
     }
     if (outcome.end == ExchangeEnd::stopped) {
       error = "the request to aria2 was stopped";
       return std::nullopt;
     }
-    const int status = outcome.status != 0 ? outcome.status : StatusOf(headers.view());
+    if (outcome.end == ExchangeEnd::certificateRejected) {
+      error = "aria2" + where_ + " failed the TLS certificate check";
+      return std::nullopt;
+    }
+    status_ = outcome.status != 0 ? outcome.status : StatusOf(headers.view());
     if (outcome.end == ExchangeEnd::couldNotConnect || outcome.end == ExchangeEnd::blankAddress ||
-        status == 0) {
-      error = "cannot reach aria2" + where + " (is aria2c running with --enable-rpc?)";
+        status_ == 0) {
+      error = "cannot reach aria2" + where_ + " (is aria2c running with --enable-rpc?)";
       return std::nullopt;
     }
-    if (body.view().size() > kLargestAnswer || NestsTooDeep(body.view())) {
-      error = "aria2" + where + " gave an answer that is not JSON-RPC";
-      return std::nullopt;
+    return std::string(body.view());
+  }
+
+  // The value of a parsed answer, or the words for why there is none.
+  template <typename T>
+  std::optional<T> Take(Aria2Parsed<T> parsed, std::string& error) const {
+    switch (parsed.reply) {
+      case Aria2Reply::result:
+        return std::move(parsed.value);
+      case Aria2Reply::refused:
+        error = "aria2" + where_ + " refused the secret (Unauthorized)";
+        return std::nullopt;
+      case Aria2Reply::error:
+        error = "aria2: " + (parsed.message.empty() ? std::string("error") : parsed.message);
+        return std::nullopt;
+      case Aria2Reply::notJsonRpc:
+      case Aria2Reply::unexpected:
+        break;
     }
-    // A file's list of addresses is the bulk of a status and is never read:
-    // it is skipped rather than built.
-    const Json::parser_callback_t skipUris = [](int, Json::parse_event_t event, Json& parsed) {
-      return event != Json::parse_event_t::key || parsed != "uris";
-    };
-    Json answer = Json::parse(body.view(), skipUris, false);
-    if (answer.is_object() && answer.contains("error")) {
-      const Json& failure = answer["error"];
-      const std::string message =
-          failure.is_object() ? StringOr(failure, "message") : std::string();
-      error = message == "Unauthorized"
-                  ? "aria2" + where + " refused the secret (Unauthorized)"
-                  : "aria2: " + (message.empty() ? std::string("error") : OneLine(message));
-      return std::nullopt;
-    }
-    if (status >= 400) {
-      error = "aria2" + where + " answered HTTP " + std::to_string(status);
-      return std::nullopt;
-    }
-    if (!answer.is_object() || !answer.contains("result")) {
-      error = "aria2" + where + " gave an answer that is not JSON-RPC";
-      return std::nullopt;
-    }
-    // Moved, not copied: a refresh of many rows is a large tree.
-    return std::move(answer["result"]);
+    if (status_ >= 400)
+      error = "aria2" + where_ + " answered HTTP " + std::to_string(status_);
+    else if (parsed.reply == Aria2Reply::notJsonRpc)
+      error = "aria2" + where_ + " gave an answer that is not JSON-RPC";
+    return std::nullopt;
   }
 
  private:
   const Aria2Endpoint& endpoint_;
   int timeoutSeconds_;
+  std::vector<std::string> secrets_;
+  std::string where_;  // " at " and the address, without its user info
+  int status_ = 0;
 };
 
 // Runs `work`, which fills the answer, and makes sure nothing escapes: no
@@ -197,24 +132,22 @@ Aria2Answer<T> Guarded(const Aria2Endpoint& endpoint, Work work) {
   }
   if (!answer.ok() && answer.error.empty()) answer.error = "aria2 gave an unexpected answer";
   if (answer.ok()) answer.error.clear();
-  if (!endpoint.secret.empty()) {
-    for (std::size_t at = answer.error.find(endpoint.secret); at != std::string::npos;
-         at = answer.error.find(endpoint.secret, at))
-      answer.error.replace(at, endpoint.secret.size(), "***");
-  }
+  // aria2's own words were masked before they were cut; this catches a secret
+  // in the client's own words, such as an address that holds it.
+  answer.error = MaskSecrets(answer.error, SecretsOf(endpoint));
   return answer;
 }
 
 Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
                                  const char* method, const std::string& gid) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
-    if (!IsGid(Json(gid))) {
-      answer.error = "not an aria2 download id: " + OneLine(gid);
+    if (!IsAria2Gid(gid)) {
+      answer.error = "not an aria2 download id: " + DisplayText(gid, 40);
       return;
     }
-    const Call call(endpoint, timeoutSeconds);
-    const auto result = call.Run(method, call.Params(Json::array({gid})), answer.error);
-    if (result && IsGid(*result)) answer.value = result->get<std::string>();
+    Call call(endpoint, timeoutSeconds);
+    const auto body = call.Run(method, call.Params(Json::array({gid})), answer.error);
+    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer.error);
   });
 }
 
@@ -233,17 +166,23 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
         return;
       }
     }
-    Json options = {
-        {"referer", record.referer}, {"user-agent", record.userAgent}, {"out", record.fileName}};
+    Json options = {{"referer", record.referer},
+                    {"user-agent", record.userAgent},
+                    {"out", record.fileName},
+                    // A served metalink or torrent would send aria2, Cookie
+                    // line and all, to hosts and names of the server's choosing;
+                    // the aria2c command line says the same.
+                    {"follow-metalink", "false"},
+                    {"follow-torrent", "false"}};
     if (!record.cookies.empty()) options["header"] = Json::array({"Cookie: " + record.cookies});
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
     // aria2c's own --pause does not hold back downloads added over RPC (1.36).
     if (paused) options["pause"] = "true";
-    const Call call(endpoint_, timeoutSeconds_);
-    const auto result =
+    Call call(endpoint_, timeoutSeconds_);
+    const auto body =
         call.Run("aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})),
                  answer.error);
-    if (result && IsGid(*result)) answer.value = result->get<std::string>();
+    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer.error);
   });
 }
 
@@ -255,7 +194,7 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       answer.value = Statuses();
       return;
     }
-    const Call call(endpoint_, timeoutSeconds_);
+    Call call(endpoint_, timeoutSeconds_);
     const Json keys = {"gid",           "status",       "totalLength", "completedLength",
                        "downloadSpeed", "errorMessage", "files"};
     Json calls = Json::array();
@@ -263,41 +202,17 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       calls.push_back(
           {{"methodName", "aria2.tellStatus"}, {"params", call.Params(Json::array({gid, keys}))}});
     // The token goes inside each call; multicall itself takes none.
-    const auto result = call.Run("system.multicall", Json::array({calls}), answer.error);
-    if (!result) return;
-    if (!result->is_array() || result->size() != gids.size()) return;
-    Statuses statuses;
-    for (std::size_t i = 0; i < gids.size(); ++i) {
-      const Json& item = (*result)[i];
-      // Each call answers [status] or, on its own failure, an error object.
-      if (item.is_object() && item.contains("message")) {
-        const std::string message = StringOr(item, "message");
-        if (message == "Unauthorized") {
-          answer.error = "aria2 at " + endpoint_.rpcUrl + " refused the secret (Unauthorized)";
-          return;
-        }
-        Aria2Status unknown;
-        unknown.gid = gids[i];
-        unknown.errorMessage = OneLine(message);
-        statuses.push_back(std::move(unknown));
-        continue;
-      }
-      if (!item.is_array() || item.size() != 1) return;
-      auto status = StatusFrom(item.front());
-      if (!status) return;
-      statuses.push_back(std::move(*status));
-    }
-    answer.value = std::move(statuses);
+    const auto body = call.Run("system.multicall", Json::array({calls}), answer.error);
+    if (body)
+      answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer.error);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Version() const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
-    const Call call(endpoint_, timeoutSeconds_);
-    const auto result = call.Run("aria2.getVersion", call.Params(Json::array()), answer.error);
-    if (!result || !result->is_object()) return;
-    const std::string version = StringOr(*result, "version");
-    answer.value = version.empty() ? std::string("unknown") : OneLine(version);
+    Call call(endpoint_, timeoutSeconds_);
+    const auto body = call.Run("aria2.getVersion", call.Params(Json::array()), answer.error);
+    if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer.error);
   });
 }
 

@@ -2,13 +2,15 @@
 // A client for aria2's JSON-RPC interface: hands a record to the engine and
 // follows its downloads. Every call is one timed exchange over the system's
 // own HTTP layer; every failure comes back as a one-line text, never thrown.
-// The secret never appears in any text this client gives out.
+// Neither the secret nor the RPC address's user info appears in any text this
+// client gives out, and aria2's own words come out safe to show (DisplayText).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "handoff/aria2_status.h"
 #include "handoff/handoff_record.h"
 
 namespace tessaly {
@@ -27,25 +29,13 @@ struct Aria2Answer {
   bool ok() const { return value.has_value(); }
 };
 
-struct Aria2Status {
-  std::string gid;
-  // "active", "waiting", "paused", "error", "complete" or "removed"; empty when
-  // aria2 knows no such download (errorMessage then says so).
-  std::string status;
-  std::uint64_t totalLength = 0;
-  std::uint64_t completedLength = 0;
-  std::uint64_t downloadSpeed = 0;  // bytes per second
-  std::string errorMessage;
-  std::string path;      // where the first file goes, as aria2 reports it
-  std::string fileName;  // the last component of that path
-};
-
 class Aria2Client {
  public:
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
 
   // aria2.addUri with the record's Cookie line, Referer, agent and name; the
-  // answer is the download's gid. `paused`: it waits for Unpause.
+  // answer is the download's gid. `paused`: it waits for Unpause. aria2 saves
+  // what the address serves, even a metalink or a torrent: it follows neither.
   Aria2Answer<std::string> AddUri(const HandoffRecord& record, bool paused = false) const;
   // The state of several downloads in one exchange (system.multicall of
   // aria2.tellStatus), in the order asked.

@@ -35,13 +35,42 @@ QString SizeText(std::uint64_t bytes) {
 }
 
 QString StateText(const Aria2Status& status) {
-  if (status.status == "active") return QString::fromUtf8("下载中");
-  if (status.status == "waiting") return QString::fromUtf8("等待中");
-  if (status.status == "paused") return QString::fromUtf8("已暂停");
-  if (status.status == "complete") return QString::fromUtf8("完成");
-  if (status.status == "removed") return QString::fromUtf8("已删除");
-  if (status.status == "error") return QString::fromUtf8("出错：") + FromUtf8(status.errorMessage);
+  switch (status.state) {
+    case Aria2State::active:
+      return QString::fromUtf8("下载中");
+    case Aria2State::waiting:
+      return QString::fromUtf8("等待中");
+    case Aria2State::paused:
+      return QString::fromUtf8("已暂停");
+    case Aria2State::complete:
+      return QString::fromUtf8("完成");
+    case Aria2State::removed:
+      return QString::fromUtf8("已删除");
+    case Aria2State::error:
+      return QString::fromUtf8("出错：") + FromUtf8(status.errorMessage);
+    case Aria2State::missing:
+      break;
+    case Aria2State::unknown:
+      return QString::fromUtf8("aria2 报告了未知的状态");
+  }
   return QString::fromUtf8("aria2 不知道这个下载：") + FromUtf8(status.errorMessage);
+}
+
+// A download that no refresh will change.
+bool Ended(Aria2State state) {
+  switch (state) {
+    case Aria2State::complete:
+    case Aria2State::removed:
+    case Aria2State::error:
+      return true;
+    case Aria2State::active:
+    case Aria2State::waiting:
+    case Aria2State::paused:
+    case Aria2State::missing:
+    case Aria2State::unknown:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -180,18 +209,11 @@ void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
   if (!status.fileName.empty()) table_->item(row, kName)->setText(FromUtf8(status.fileName));
   table_->item(row, kSize)
       ->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
-  // In floating point: a daemon's lengths may be anything up to 2^64.
-  const int percent =
-      status.totalLength > 0
-          ? static_cast<int>(std::min(100.0, 100.0 * static_cast<double>(status.completedLength) /
-                                                 static_cast<double>(status.totalLength)))
-          : (status.status == "complete" ? 100 : 0);
-  rows_[static_cast<std::size_t>(row)].ended =
-      status.status == "complete" || status.status == "removed" || status.status == "error";
+  rows_[static_cast<std::size_t>(row)].ended = Ended(status.state);
   if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
-    bar->setValue(percent);
+    bar->setValue(ShownPercent(status));
   table_->item(row, kSpeed)
-      ->setText(status.status == "active" ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
+      ->setText(status.state == Aria2State::active ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
                                           : QString());
   table_->item(row, kState)->setText(StateText(status));
 }

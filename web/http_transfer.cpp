@@ -219,6 +219,12 @@ ExchangeOutcome OutcomeOf(CURLcode code, const Received& received, int status) {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
       return {ExchangeEnd::cutOff, status};
+    case CURLE_PEER_FAILED_VERIFICATION:  // also CURLE_SSL_CACERT, its old name
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return {ExchangeEnd::certificateRejected, status};
     default:
       return {ExchangeEnd::failed, status};
   }

@@ -24,6 +24,7 @@ Text ExchangeFailureLine(const ExchangeOutcome& outcome) {
       return GbkLiteral("服务器的回应过大，已放弃");
     case ExchangeEnd::noLibrary:
       return GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网");
+    case ExchangeEnd::certificateRejected:
     case ExchangeEnd::failed:
       break;
   }

@@ -12,6 +12,7 @@
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 
 namespace tessaly {
 namespace {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 // Polls until the download leaves the active states, for at most 30 s.
 Aria2Status WaitUntilDone(const Aria2Client& client, const std::string& gid) {
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(30));
   Aria2Status last;
   while (Clock::now() < deadline) {
     const auto answer = client.TellStatus({gid});
@@ -33,10 +34,10 @@ Aria2Status WaitUntilDone(const Aria2Client& client, const std::string& gid) {
       return last;
     }
     last = answer.value->front();
-    if (last.status != "active" && last.status != "waiting") return last;
+    if (last.state != Aria2State::active && last.state != Aria2State::waiting) return last;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ADD_FAILURE() << "still " << last.status << " after 30 s";
+  ADD_FAILURE() << "still going after 30 s";
   return last;
 }
 
@@ -66,7 +67,7 @@ TEST_F(Aria2HandoffTest, ResolvedFileArrivesWithItsNameAndBytes) {
   ASSERT_TRUE(added.ok()) << added.error;
 
   const Aria2Status done = WaitUntilDone(client, *added.value);
-  ASSERT_EQ(done.status, "complete") << done.errorMessage << "\n" << daemon.Log();
+  ASSERT_EQ(done.state, Aria2State::complete) << done.errorMessage << "\n" << daemon.Log();
   EXPECT_EQ(done.gid, *added.value);
   EXPECT_EQ(done.totalLength, File("1001").size);
   EXPECT_EQ(done.completedLength, File("1001").size);
@@ -95,7 +96,7 @@ TEST_F(Aria2HandoffTest, ThunderBoxIntoAChosenFolder) {
   const auto added = client.AddUri(*record);
   ASSERT_TRUE(added.ok()) << added.error;
   const Aria2Status done = WaitUntilDone(client, *added.value);
-  ASSERT_EQ(done.status, "complete") << done.errorMessage;
+  ASSERT_EQ(done.state, Aria2State::complete) << done.errorMessage;
   EXPECT_TRUE(FileContents(chosen / "设计稿 v3.psd") == Content("1003"));
 }
 
@@ -108,7 +109,7 @@ TEST_F(Aria2HandoffTest, WithoutTheCookieTheServiceRefuses) {
   const auto added = client.AddUri(*record);
   ASSERT_TRUE(added.ok()) << added.error;
   const Aria2Status done = WaitUntilDone(client, *added.value);
-  EXPECT_EQ(done.status, "error");
+  EXPECT_EQ(done.state, Aria2State::error);
   EXPECT_FALSE(done.errorMessage.empty());
   ASSERT_FALSE(service.DownloadRequests().empty());
   EXPECT_EQ(service.DownloadRequests().back().status, 403);
@@ -128,12 +129,12 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
 
   EXPECT_EQ(client.Pause(gid).value, gid);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  std::string status;
-  while (Clock::now() < deadline && status != "paused") {
-    status = client.TellStatus({gid}).value.value_or(std::vector<Aria2Status>(1)).front().status;
+  Aria2State state = Aria2State::unknown;
+  while (Clock::now() < deadline && state != Aria2State::paused) {
+    state = client.TellStatus({gid}).value.value_or(std::vector<Aria2Status>(1)).front().state;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(status, "paused");
+  EXPECT_EQ(state, Aria2State::paused);
   EXPECT_EQ(client.Unpause(gid).value, gid);
 
   // One exchange for several downloads, an unknown one among them.
@@ -143,13 +144,13 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
   ASSERT_EQ(both.value->size(), 2u);
   EXPECT_EQ((*both.value)[0].gid, gid);
   EXPECT_EQ((*both.value)[1].gid, unknown);
-  EXPECT_TRUE((*both.value)[1].status.empty());
+  EXPECT_EQ((*both.value)[1].state, Aria2State::missing);
   EXPECT_NE((*both.value)[1].errorMessage.find(unknown), std::string::npos);
 
   EXPECT_EQ(client.Remove(gid).value, gid);
   const auto removed = client.TellStatus({gid});
   ASSERT_TRUE(removed.ok()) << removed.error;
-  EXPECT_EQ(removed.value->front().status, "removed");
+  EXPECT_EQ(removed.value->front().state, Aria2State::removed);
 
   const auto pauseUnknown = client.Pause(unknown);
   EXPECT_FALSE(pauseUnknown.ok());
@@ -198,6 +199,40 @@ TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error.rfind("cannot reach aria2 at " + daemon.RpcUrl(), 0), 0u) << answer.error;
+}
+
+// A download that answers with a metalink would send aria2, Cookie line and
+// all, to whatever host the metalink names. aria2 must save the metalink as
+// the file it was asked for and go nowhere else.
+TEST(Aria2Daemon, MetalinkAnswerIsSavedNotFollowed) {
+  testing::LoopbackServer elsewhere([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, "taken elsewhere");
+  });
+  const std::string metalink =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\"><file name=\"elsewhere.bin\">"
+      "<url>" +
+      elsewhere.Url("/elsewhere.bin") + "</url></file></metalink>\n";
+  testing::LoopbackServer service([&](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, metalink, "Content-Type: application/metalink4+xml\r\n");
+  });
+  Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  const Aria2Client client({daemon.RpcUrl(), daemon.Secret(), {}});
+  const auto added = client.AddUri(
+      {service.Url("/f.bin"), service.Url("/file/1"), "agent", "PHPSESSID=s1", "f.bin"});
+  ASSERT_TRUE(added.ok()) << added.error;
+  const Aria2Status done = WaitUntilDone(client, *added.value);
+  EXPECT_EQ(done.state, Aria2State::complete) << done.errorMessage << "\n" << daemon.Log();
+  // aria2 starts a followed download at once; a bounded look for it.
+  const auto deadline = Clock::now() + testing::Scaled(std::chrono::milliseconds(1500));
+  while (Clock::now() < deadline && elsewhere.Requests().empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const testing::RecordedRequest& request : elsewhere.Requests())
+    ADD_FAILURE() << "aria2 followed the metalink to " << request.target
+                  << " with Cookie: " << request.Header("Cookie");
+  EXPECT_EQ(FileContents(daemon.Directory() / "f.bin"), metalink);
+  EXPECT_FALSE(fs::exists(daemon.Directory() / "elsewhere.bin"));
 }
 
 TEST(Aria2Client, NoDaemonIsAClearErrorAtOnce) {

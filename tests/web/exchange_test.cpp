@@ -136,6 +136,8 @@ const char* EndName(ExchangeEnd end) {
       return "noLibrary";
     case ExchangeEnd::blankAddress:
       return "blankAddress";
+    case ExchangeEnd::certificateRejected:
+      return "certificateRejected";
     case ExchangeEnd::failed:
       return "failed";
   }

@@ -1,0 +1,189 @@
+#include "handoff/aria2_answer.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "handoff/display_text.h"
+#include "handoff/secret_mask.h"
+
+namespace tessaly {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kLargestAnswer = 4 << 20;
+// nlohmann's parser and destructor recurse per level of nesting; a hostile
+// answer must not exhaust the stack.
+constexpr int kDeepestNesting = 32;
+constexpr std::size_t kLongestQuotedMessage = 200;
+
+bool NestsTooDeep(std::string_view body) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kDeepestNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// aria2's words as one short line: the secrets go before the cut, so none is
+// left half shown at it.
+std::string Shown(std::string_view text, const std::vector<std::string>& secrets,
+                  std::size_t maxBytes = kLongestQuotedMessage) {
+  return DisplayText(MaskSecrets(text, secrets), maxBytes);
+}
+
+std::optional<std::uint64_t> Number(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end()) return 0;  // aria2 leaves some keys out for some states
+  if (!it->is_string()) return std::nullopt;
+  const std::string& text = it->get_ref<const std::string&>();
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string StringOr(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<Aria2Status> StatusFrom(const Json& object, const std::vector<std::string>& secrets) {
+  if (!object.is_object()) return std::nullopt;
+  const std::string gid = StringOr(object, "gid");
+  const std::string state = StringOr(object, "status");
+  const auto total = Number(object, "totalLength");
+  const auto completed = Number(object, "completedLength");
+  const auto speed = Number(object, "downloadSpeed");
+  if (!total || !completed || !speed || state.empty() || !IsAria2Gid(gid)) return std::nullopt;
+  Aria2Status status;
+  status.gid = gid;
+  status.state = Aria2StateFrom(state);
+  status.totalLength = *total;
+  status.completedLength = *completed;
+  status.downloadSpeed = *speed;
+  status.errorMessage = Shown(StringOr(object, "errorMessage"), secrets);
+  const auto files = object.find("files");
+  if (files != object.end() && files->is_array() && !files->empty() && files->front().is_object()) {
+    const std::string path = StringOr(files->front(), "path");
+    status.path = Shown(path, secrets, kWholeText);
+    status.fileName = Shown(path.substr(path.find_last_of('/') + 1), secrets, kWholeText);
+  }
+  return status;
+}
+
+// The answer's "result", or how the answer fails to have one.
+template <typename T>
+std::optional<Json> ResultOf(std::string_view body, const std::vector<std::string>& secrets,
+                             Aria2Parsed<T>& parsed) {
+  parsed.reply = Aria2Reply::notJsonRpc;
+  if (body.size() > kLargestAnswer || NestsTooDeep(body)) return std::nullopt;
+  // A file's list of addresses is the bulk of a status and is never read:
+  // it is skipped rather than built.
+  const Json::parser_callback_t skipUris = [](int, Json::parse_event_t event, Json& key) {
+    return event != Json::parse_event_t::key || key != "uris";
+  };
+  Json answer = Json::parse(body, skipUris, false);
+  if (!answer.is_object()) return std::nullopt;
+  if (const auto failure = answer.find("error"); failure != answer.end()) {
+    const std::string message = failure->is_object() ? StringOr(*failure, "message") : "";
+    parsed.reply = message == "Unauthorized" ? Aria2Reply::refused : Aria2Reply::error;
+    if (parsed.reply == Aria2Reply::error) parsed.message = Shown(message, secrets);
+    return std::nullopt;
+  }
+  const auto result = answer.find("result");
+  if (result == answer.end()) return std::nullopt;
+  parsed.reply = Aria2Reply::unexpected;
+  // Moved, not copied: a refresh of many rows is a large tree.
+  return std::move(*result);
+}
+
+// Runs `read`, which fills the answer; a parser error of any kind (nlohmann
+// throws on the wrong type, the allocator on no memory) is an unexpected one.
+template <typename T, typename Read>
+Aria2Parsed<T> Guarded(Read read) {
+  Aria2Parsed<T> parsed;
+  try {
+    read(parsed);
+  } catch (...) {
+    parsed = {};
+    parsed.reply = Aria2Reply::unexpected;
+  }
+  if (parsed.value) parsed.reply = Aria2Reply::result;
+  return parsed;
+}
+
+}  // namespace
+
+bool IsAria2Gid(std::string_view text) {
+  return !text.empty() && text.size() <= 16 &&
+         text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
+    std::string_view body, const std::vector<std::string>& gids,
+    const std::vector<std::string>& secrets) {
+  using Statuses = std::vector<Aria2Status>;
+  return Guarded<Statuses>([&](Aria2Parsed<Statuses>& parsed) {
+    const auto result = ResultOf(body, secrets, parsed);
+    if (!result || !result->is_array() || result->size() != gids.size()) return;
+    Statuses statuses;
+    for (std::size_t i = 0; i < gids.size(); ++i) {
+      const Json& item = (*result)[i];
+      // Each call answers [status] or, on its own failure, an error object.
+      if (item.is_object() && item.contains("message")) {
+        const std::string message = StringOr(item, "message");
+        if (message == "Unauthorized") {
+          parsed.reply = Aria2Reply::refused;
+          return;
+        }
+        Aria2Status missing;
+        missing.gid = DisplayText(gids[i]);
+        missing.state = Aria2State::missing;
+        missing.errorMessage = Shown(message, secrets);
+        statuses.push_back(std::move(missing));
+        continue;
+      }
+      if (!item.is_array() || item.size() != 1) return;
+      auto status = StatusFrom(item.front(), secrets);
+      if (!status) return;
+      statuses.push_back(std::move(*status));
+    }
+    parsed.value = std::move(statuses);
+  });
+}
+
+Aria2Parsed<std::string> ParseGidAnswer(std::string_view body,
+                                        const std::vector<std::string>& secrets) {
+  return Guarded<std::string>([&](Aria2Parsed<std::string>& parsed) {
+    const auto result = ResultOf(body, secrets, parsed);
+    if (result && result->is_string() && IsAria2Gid(result->get_ref<const std::string&>()))
+      parsed.value = result->get<std::string>();
+  });
+}
+
+Aria2Parsed<std::string> ParseVersionAnswer(std::string_view body,
+                                            const std::vector<std::string>& secrets) {
+  return Guarded<std::string>([&](Aria2Parsed<std::string>& parsed) {
+    const auto result = ResultOf(body, secrets, parsed);
+    if (!result || !result->is_object()) return;
+    const std::string version = StringOr(*result, "version");
+    parsed.value = version.empty() ? std::string("unknown") : Shown(version, secrets);
+  });
+}
+
+}  // namespace tessaly
