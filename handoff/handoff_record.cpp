@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "handoff/contacted_host.h"
 #include "handoff/utf8.h"
 #include "text/ascii_case.h"
 #include "text/base64.h"
@@ -212,6 +213,8 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   if (!address) return std::nullopt;
   HandoffRecord record;
   record.address = EncodeForRequestLine(address->view());
+  // A downloader could contact either of two hosts: no cookie scope is right.
+  if (!ContactedAddressOf(record.address)) return std::nullopt;
   if (const auto page = HttpAddress(TrimBothEnds(downloadPageUrl), false))
     record.referer = EncodeForRequestLine(page->view());
   record.userAgent = GbkToUtf8(AgentFor(Text()));

@@ -46,7 +46,8 @@ std::string SaveNameFor(const Text& address);
 // step fetched (the Referer); `cookies` are those the store would send to the
 // unwrapped address. Pairs that cannot stand in a Cookie line (control bytes,
 // ";", an empty or "="-holding name) are left out. Nothing when the box's
-// address does not unwrap.
+// address does not unwrap, or when the host a downloader would contact for it
+// cannot be told for sure (handoff/contacted_host.h).
 std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
                                                 const Text& downloadPageUrl,
                                                 const std::vector<CookiePair>& cookies);
