@@ -234,7 +234,7 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   if (!address) return std::nullopt;
   HandoffRecord record;
   record.address = EncodeForRequestLine(address->view());
-  // A downloader could contact either of two hosts: no cookie scope is right.
+  // No host, or one that downloaders could read two ways: no cookie scope is right.
   if (!ContactedAddressOf(record.address)) return std::nullopt;
   if (const auto page = HttpAddress(TrimBothEnds(downloadPageUrl), false))
     record.referer = EncodeForRequestLine(page->view());
