@@ -15,6 +15,8 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
     return;
   }
   result.fileName = record->fileName;
+  // Said once, on standard error, whichever way the record goes on.
+  if (!record->note.empty()) result.notes.push_back(record->note);
   if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
     const Aria2Answer<std::string> added = target.aria2->AddUri(*record);

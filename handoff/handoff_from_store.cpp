@@ -1,12 +1,19 @@
 #include "handoff/handoff_from_store.h"
 
+#include "handoff/contacted_host.h"
+#include "web/address_encoding.h"
 #include "web/cookie_store.h"
 
 namespace tessaly {
 
 std::vector<CookiePair> StoreCookiesFor(const Text& address) {
+  // Matched as the downloader reads the address it is handed, not by the
+  // tool's own split: user info would otherwise pass for the host.
+  const std::optional<ContactedAddress> contacted =
+      ContactedAddressOf(EncodeForRequestLine(address.view()));
+  if (!contacted) return {};
   std::vector<CookiePair> pairs;
-  for (const StoredCookie& cookie : CookiesFor(address))
+  for (const StoredCookie& cookie : CookiesFor(Text(contacted->withoutUserInfo)))
     pairs.push_back({cookie.name, cookie.value});
   return pairs;
 }

@@ -8,7 +8,9 @@
 
 namespace tessaly {
 
-// The cookies of the store that a browser would send to this address.
+// The cookies of the store that a browser would send to the host this address
+// really contacts (handoff/contacted_host.h), its user info left aside; none
+// when the address is refused there.
 std::vector<CookiePair> StoreCookiesFor(const Text& address);
 
 // BuildHandoffRecord with the store's cookies for the unwrapped address;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
+#include "handoff/contacted_host.h"
 #include "handoff/utf8.h"
 #include "text/ascii_case.h"
 #include "text/base64.h"
@@ -101,6 +104,7 @@ bool IsUnsafeCodePoint(char32_t point) {
   return point < 0x20 || point == 0x7F || (point >= 0x80 && point <= 0x9F) || point == '/' ||
          point == '\\' || point == 0x2028 || point == 0x2029 ||
          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
+         point == 0x200E || point == 0x200F || point == 0x061C ||  // bidi marks
          point == 0xFFFD;
 }
 
@@ -136,15 +140,26 @@ std::string Shortened(std::string name) {
 }
 
 bool IsCookieNameByte(unsigned char code) {
-  return code > 0x20 && code != 0x7F && code != '=' && code != ';' && code != ',';
+  return code > 0x20 && code < 0x7F && code != '=' && code != ';' && code != ',';
 }
-bool IsCookieValueByte(unsigned char code) { return code >= 0x20 && code != 0x7F && code != ';'; }
+bool IsCookieValueByte(unsigned char code) { return code >= 0x20 && code < 0x7F && code != ';'; }
 
-std::string CookieLine(const std::vector<CookiePair>& cookies) {
+bool HoldsNonAscii(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The Cookie line, and how many pairs were left out for bytes outside ASCII.
+std::pair<std::string, std::size_t> CookieLine(const std::vector<CookiePair>& cookies) {
   std::string line;
+  std::size_t nonAscii = 0;
   for (const CookiePair& pair : cookies) {
     const std::string_view name = pair.name.view();
     const std::string_view value = pair.value.view();
+    if (HoldsNonAscii(name) || HoldsNonAscii(value)) {
+      ++nonAscii;
+      continue;
+    }
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
           return IsCookieNameByte(static_cast<unsigned char>(c));
         }))
@@ -155,7 +170,14 @@ std::string CookieLine(const std::vector<CookiePair>& cookies) {
     if (!line.empty()) line += "; ";
     line.append(name).append("=").append(value);
   }
-  return line;
+  return {line, nonAscii};
+}
+
+std::string LeftOutNote(std::size_t nonAscii) {
+  if (nonAscii == 0) return {};
+  if (nonAscii == 1) return "1 cookie with bytes outside ASCII was left out of the Cookie line";
+  return std::to_string(nonAscii) +
+         " cookies with bytes outside ASCII were left out of the Cookie line";
 }
 
 }  // namespace
@@ -212,10 +234,13 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   if (!address) return std::nullopt;
   HandoffRecord record;
   record.address = EncodeForRequestLine(address->view());
+  // No host, or one that downloaders could read two ways: no cookie scope is right.
+  if (!ContactedAddressOf(record.address)) return std::nullopt;
   if (const auto page = HttpAddress(TrimBothEnds(downloadPageUrl), false))
     record.referer = EncodeForRequestLine(page->view());
   record.userAgent = GbkToUtf8(AgentFor(Text()));
-  record.cookies = CookieLine(cookies);
+  std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
+  record.note = LeftOutNote(record.nonAsciiCookiesLeftOut);
   record.fileName = SaveNameFor(*address);
   return record;
 }

@@ -24,12 +24,18 @@ struct HandoffRecord {
   std::string address;
   std::string referer;
   std::string userAgent;
-  // "name=value; name=value" as the tool's Cookie line would carry it; empty
-  // when there is no cookie to send.
+  // "name=value; name=value" as the tool's Cookie line would carry it, bytes
+  // 0x20-0x7E only; empty when there is no cookie to send.
   std::string cookies;
   // UTF-8, one path component: no "/", no control characters, no leading "-",
   // never "." or "..".
   std::string fileName;
+  // Cookies left out because a byte of their name or value is 0x80 or more:
+  // such a byte would go raw into a printed command, turn into U+FFFD on the
+  // clipboard and make aria2 refuse the download, so it is decided here, once.
+  std::size_t nonAsciiCookiesLeftOut = 0;
+  // One line in English that says so; empty when nothing was left out.
+  std::string note;
 };
 
 // The plain address that a box's address stands for: the plain box's own
@@ -45,8 +51,10 @@ std::string SaveNameFor(const Text& address);
 // The record for a box's address. `downloadPageUrl` is the page the captcha
 // step fetched (the Referer); `cookies` are those the store would send to the
 // unwrapped address. Pairs that cannot stand in a Cookie line (control bytes,
-// ";", an empty or "="-holding name) are left out. Nothing when the box's
-// address does not unwrap.
+// ";", an empty or "="-holding name, bytes outside ASCII) are left out; those
+// outside ASCII are counted and noted. Nothing when the box's
+// address does not unwrap, or when the host a downloader would contact for it
+// cannot be told for sure (handoff/contacted_host.h).
 std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
                                                 const Text& downloadPageUrl,
                                                 const std::vector<CookiePair>& cookies);

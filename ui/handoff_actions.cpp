@@ -6,6 +6,7 @@
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
 #include "text/gbk_literal.h"
+#include "text/text_ops.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -22,6 +23,10 @@ std::optional<BoxKind> KindOf(std::string_view box) {
   if (box == controls::kFlashgetBox) return BoxKind{Field::flashgetAddress, AddressBox::flashget};
   return std::nullopt;
 }
+
+// The window's own words for the record's note: a cookie left out for bytes
+// outside ASCII.
+const Text& LeftOutCookieLine() { return GbkLiteral("有 Cookie 含 ASCII 以外的字节，没有带上"); }
 
 }  // namespace
 
@@ -53,12 +58,19 @@ void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
   if (program == ShellProgram::aria2c) message = &GbkLiteral("已经成功复制 aria2c 命令");
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     clipboard->setText(QString::fromUtf8(command.data(), static_cast<qsizetype>(command.size())));
-  window_->SetLabelCaption(controls::kInfoLabel, *message);
+  if (record->nonAsciiCookiesLeftOut > 0) {
+    window_->SetLabelCaption(controls::kInfoLabel,
+                             ConcatText(*message, "\r\n", LeftOutCookieLine()));
+  } else {
+    window_->SetLabelCaption(controls::kInfoLabel, *message);
+  }
 }
 
 void HandoffActions::OnSendToAria2(std::string_view box) {
   const std::optional<HandoffRecord> record = RecordFor(box);
   if (!record) return;
+  if (record->nonAsciiCookiesLeftOut > 0)
+    window_->SetLabelCaption(controls::kInfoLabel, LeftOutCookieLine());
   if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
   downloads_->Send(*record);
   downloads_->ShowOrRaise();

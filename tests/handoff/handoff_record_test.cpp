@@ -90,6 +90,8 @@ TEST(SaveNameFor, DecodesAndDefusesTheLastSegment) {
       {Text(base + "--help%20me"), "__help me"},
       {Text(base + "a%0Ab%0Dc%00d%1Be%7F.txt"), "a_b_c_d_e_.txt"},
       {Text(base + "%C2%85x%E2%80%AEtxt.exe"), "_x_txt.exe"},  // C1 control, right-to-left override
+      // Bidi marks reorder what a terminal shows as much as overrides do.
+      {Text(base + "%E2%80%8Ea%E2%80%8Fb%D8%9Cc%E2%81%A6.txt"), "_a_b_c_.txt"},
       {Text(base + "100%.txt"), "100%.txt"},
       {Text(base + "%zz%4"), "%zz%4"},
       {Text(base + "it's%20%24(x)%20%60y%60%3B.txt"), "it's $(x) `y`;.txt"},
@@ -142,20 +144,55 @@ TEST(BuildHandoffRecord, CarriesWhatTheToolsOwnRequestCarries) {
 
 TEST(BuildHandoffRecord, LeavesOutCookiesThatCannotStandInACookieLine) {
   const std::vector<CookiePair> cookies = {
-      {"good", "1"},
-      {"split", "a\r\nX-Injected: 1"},
-      {"semi", "a; admin=1"},
-      {"eq=ual", "x"},
-      {"", "nameless"},
-      {"sp ace", "x"},
-      {"tab", "a\tb"},
-      {"wide", Text("\xD6\xD0")},  // bytes the store may hold go as they are
-      {"empty", ""},
+      {"good", "1"},          {"split", "a\r\nX-Injected: 1"},  // a header line of its own
+      {"semi", "a; admin=1"}, {"eq=ual", "x"},
+      {"", "nameless"},       {"sp ace", "x"},
+      {"tab", "a\tb"},        {"empty", ""},
       {"last", "2"},
   };
   const auto record = BuildHandoffRecord(AddressBox::plain, "http://h/a.zip", "http://h/", cookies);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->cookies, "good=1; wide=\xD6\xD0; empty=; last=2");
+  EXPECT_EQ(record->cookies, "good=1; empty=; last=2");
+  EXPECT_EQ(record->note, "");
+}
+
+// A byte of 0x80 or more would go raw into a printed command, become U+FFFD on
+// the clipboard and make aria2 refuse the record: such a cookie is left out
+// once, here, and the record says so in one line.
+TEST(BuildHandoffRecord, LeavesOutCookiesOutsideAsciiAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::vector<CookiePair> cookies;
+    const char* line;
+    std::size_t leftOut;
+    const char* note;
+  };
+  const std::vector<Case> cases = {
+      {"ascii only", {{"sid", "1"}}, "sid=1", 0, ""},
+      {"value in GBK",
+       {{"sid", "1"}, {"lang", Text("\xD6\xD0")}, {"last", "2"}},
+       "sid=1; last=2",
+       1,
+       "1 cookie with bytes outside ASCII was left out of the Cookie line"},
+      {"name and value",
+       {{Text("\xE4\xB8\xADn"), "1"}, {"v", Text("a\x80")}, {"w", Text("\xFF")}},
+       "",
+       3,
+       "3 cookies with bytes outside ASCII were left out of the Cookie line"},
+      {"beside a control byte, which is left out silently",
+       {{"tab", "a\tb"}, {"v", Text("\xC3\xA9")}},
+       "",
+       1,
+       "1 cookie with bytes outside ASCII was left out of the Cookie line"},
+  };
+  for (const Case& c : cases) {
+    const auto record =
+        BuildHandoffRecord(AddressBox::plain, "http://h/a.zip", "http://h/", c.cookies);
+    ASSERT_TRUE(record.has_value()) << c.name;
+    EXPECT_EQ(record->cookies, c.line) << c.name;
+    EXPECT_EQ(record->nonAsciiCookiesLeftOut, c.leftOut) << c.name;
+    EXPECT_EQ(record->note, c.note) << c.name;
+  }
 }
 
 }  // namespace

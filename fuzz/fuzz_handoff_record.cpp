@@ -1,0 +1,122 @@
+// The hand-off record from what a page left in an address box: the unwrapping
+// of each box's address, the name to save under, the host a downloader
+// contacts and the Cookie line, with their promises as properties.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_input.h"
+#include "handoff/contacted_host.h"
+#include "handoff/handoff_record.h"
+#include "handoff/utf8.h"
+#include "web/address_encoding.h"
+
+using namespace tessaly;
+
+namespace {
+
+// The host, derived here apart from the hand-off: the authority is what follows
+// "://" up to "/", "?" or "#"; refused when the part up to the first "/" has
+// more than one "@", a "@" and a "\", or a "@" behind a "?" or "#".
+std::optional<std::string> HostByHand(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  std::string_view rest = address.substr(scheme + 3);
+  std::size_t ats = 0;
+  bool backslash = false;
+  bool queryOrFragment = false;
+  bool atBehindQuery = false;
+  for (const char c : rest) {
+    if (c == '/') break;
+    if (c == '\\') backslash = true;
+    if (c == '?' || c == '#') queryOrFragment = true;
+    if (c == '@') {
+      ++ats;
+      atBehindQuery = atBehindQuery || queryOrFragment;
+    }
+  }
+  if (ats > 1 || (ats == 1 && (backslash || atBehindQuery))) return std::nullopt;
+  std::string host;
+  for (const char c : rest) {
+    if (c == '/' || c == '?' || c == '#') break;
+    host += c;
+  }
+  if (const std::size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host[0] == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string::npos || close == 1) return std::nullopt;
+    if (close + 1 < host.size() && host[close + 1] != ':') return std::nullopt;
+    host.resize(close + 1);
+  } else if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
+    host.resize(colon);
+  }
+  if (host.empty()) return std::nullopt;
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return host;
+}
+
+// Decodes well-formed UTF-8 (checked before) into code points.
+std::u32string CodePoints(std::string_view utf8) {
+  std::u32string points;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    points += point;
+    i += length;
+  }
+  return points;
+}
+
+bool IsControlOrBidi(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || (point >= 0x202A && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069) || point == 0x200E || point == 0x200F ||
+         point == 0x061C;
+}
+
+void CheckSaveName(const std::string& name) {
+  fuzz::Require(!name.empty() && name.size() <= 255);
+  fuzz::Require(IsValidUtf8(name));
+  fuzz::Require(name.find('/') == std::string::npos);
+  fuzz::Require(name.front() != '-' && name.front() != '.');
+  const std::u32string points = CodePoints(name);
+  fuzz::Require(std::none_of(points.begin(), points.end(), IsControlOrBidi));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The box's address, the download page, then cookie pairs as name and value in turn.
+  const std::vector<Text> parts = fuzz::SplitAtZero(data, size, 8);
+  std::vector<CookiePair> cookies;
+  for (std::size_t i = 2; i + 1 < parts.size(); i += 2) cookies.push_back({parts[i], parts[i + 1]});
+
+  CheckSaveName(SaveNameFor(parts[0]));
+  for (const AddressBox box : {AddressBox::plain, AddressBox::thunder, AddressBox::flashget}) {
+    const std::optional<Text> unwrapped = UnwrappedAddress(box, parts[0]);
+    if (unwrapped) CheckSaveName(SaveNameFor(*unwrapped));
+    const std::optional<HandoffRecord> record =
+        BuildHandoffRecord(box, parts[0], parts[1], cookies);
+    fuzz::Require(record.has_value() <= unwrapped.has_value());
+    if (!record) {
+      // Refused only where the host cannot be told for sure.
+      if (unwrapped) fuzz::Require(!HostByHand(EncodeForRequestLine(unwrapped->view())));
+      continue;
+    }
+    CheckSaveName(record->fileName);
+    fuzz::Require(std::all_of(record->cookies.begin(), record->cookies.end(),
+                              [](char c) { return c >= 0x20 && c <= 0x7E; }));
+    fuzz::Require(record->note.empty() == (record->nonAsciiCookiesLeftOut == 0));
+    const std::optional<std::string> host = HostByHand(record->address);
+    const std::optional<ContactedAddress> contacted = ContactedAddressOf(record->address);
+    fuzz::Require(host.has_value() && contacted.has_value() && contacted->host == *host);
+    // The address for cookies holds no user info and names the same host.
+    const std::optional<ContactedAddress> again = ContactedAddressOf(contacted->withoutUserInfo);
+    fuzz::Require(again.has_value() && again->host == *host);
+  }
+  return 0;
+}
