@@ -18,8 +18,8 @@ set(TESSALY_DEBIAN_REVISION 1 CACHE STRING "Debian revision of the packages")
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VENDOR "The Tessaly developers")
 set(CPACK_PACKAGE_CONTACT "${TESSALY_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Turn a file-hosting download page into direct download addresses")
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put it before each
+# package's own description, whose first line is that package's synopsis.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tessaly)
 set(CPACK_STRIP_FILES ON)

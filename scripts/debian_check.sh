@@ -9,7 +9,7 @@
 #      fontconfig finds a font for Chinese, starts the window under Xvfb inside
 #      the system and writes a screenshot to .cache/debian-check/NAME.png;
 #   3. purges the packages and checks nothing of theirs is left behind.
-# Usage: scripts/debian_check.sh [DEB...]   (as root; with no DEB it only
+# Usage: scripts/debian_check.sh [DEB...]  (tessaly_*.deb is installed)   (as root; with no DEB it only
 # prepares the cached system). Needs debootstrap, and convert (imagemagick)
 # for the screenshot; reaches Debian's mirror.
 set -euo pipefail
@@ -100,8 +100,9 @@ check() {
   echo "== $name: apt-get install $* ./tessaly_*.deb"
   in_root apt-get update -qq >/dev/null
   local log=$cache/$name-install.log
-  if ! in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@" /tmp/debs/tessaly_*.deb \
-    >"$log" 2>&1; then
+  local main
+  main=/tmp/debs/$(basename "$(printf '%s\n' "${debs[@]}" | grep '/tessaly_[^/]*\.deb$' | head -n 1)")
+  if ! in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@" "$main" >"$log" 2>&1; then
     tail -n 20 "$log"
     fail "$name: apt-get could not install the package"
     return
@@ -145,7 +146,7 @@ check() {
   [[ ! -s $root/tmp/window.log ]] || { echo "$name: the window said:"; cat "$root/tmp/window.log"; }
 
   # Purged, the packages leave nothing of theirs behind.
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y --autoremove tessaly tessaly-demo-service \
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y --autoremove tessaly \
     xvfb xauth fontconfig >>"$log" 2>&1 || fail "$name: purge failed"
   local after=$(mktemp "$cache/files.XXXXXX")
   in_root find / -xdev -path /proc -prune -o -path /tmp -prune -o -path /var -prune -o -print |

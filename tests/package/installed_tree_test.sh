@@ -83,35 +83,30 @@ fi
 # Wrong arguments, on a display (Qt takes its own options first): status 2,
 # one line on stderr, no window.
 if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
+  # Xvfb picks a free display itself and writes its number: other test
+  # runs on the machine may hold some.
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
   display=
-  for n in $(seq 70 99); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for ((tries = 0; tries < 50; tries++)); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb" 2>/dev/null; then
-      display=:$n
-      break
-    fi
-    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; xvfb=
+  for ((tries = 0; tries < 100; tries++)); do
+    [[ -s $work/display ]] && display=:$(head -n 1 "$work/display") && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
   done
   if [[ -z $display ]]; then
     fail "no Xvfb display could be started: $(cat "$work/xvfb.log")"
   else
+    mkdir -m 700 "$work/runtime"
     for args in "--bogus" "some-word" "-style fusion --bogus"; do
       status=0
       # shellcheck disable=SC2086 # the words are the arguments
-      DISPLAY=$display HOME=$work timeout 20 "$bin/tessaly" $args >"$work/out" 2>"$work/err" || status=$?
+      DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work/runtime timeout 20 "$bin/tessaly" $args >"$work/out" 2>"$work/err" || status=$?
       [[ $status -eq 2 ]] || fail "tessaly $args: status $status, expected 2 (124: the window opened)"
       [[ $(wc -l <"$work/err") -eq 1 ]] && grep -q '^tessaly: .*(try --help)$' "$work/err" ||
         fail "tessaly $args: stderr is '$(cat "$work/err")'"
     done
 
     # The class the window has, read from the X server while it shows.
-    mkdir -m 700 "$work/runtime"
     DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work/runtime timeout 20 "$bin/tessaly" \
       >"$work/window.log" 2>&1 &
     window=$!

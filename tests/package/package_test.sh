@@ -137,7 +137,7 @@ names "$deb" Recommends | grep -qx qt6-translations-l10n || fail "tessaly does n
 if ! command -v lintian >/dev/null; then
   fail "lintian is missing (scripts/setup.sh installs it)"
 else
-  lintian --no-tag-display-limit "$deb" "$demo_deb" >"$work/lintian.log" 2>&1
+  lintian --tag-display-limit 0 "$deb" "$demo_deb" >"$work/lintian.log" 2>&1
   echo "lintian says:"
   sed 's/^/  /' "$work/lintian.log"
   allowed=$(sed -n 's/^\([a-z0-9][a-z0-9-]*\) .*/\1/p' "$(dirname "$0")/lintian_allowed.txt")
@@ -172,12 +172,16 @@ mapfile -t settings < <(grep -ho '"TESSALY_[A-Z0-9_]*"' "$source/workflow/settin
 for setting in "${settings[@]}"; do
   grep -q "$setting" "$work/tessaly.txt" 2>/dev/null || fail "tessaly(1) does not name $setting"
 done
-options_of() { "$@" --help | grep -Eo -- '--[a-z][a-z0-9-]*' | sort -u; }
+# The options PROGRAM's --help names (run with no display).
+options_of() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1" --help | grep -Eo -- '--[a-z][a-z0-9-]*' | sort -u
+}
 for entry in "${pages[@]}"; do
   program=${entry#*:}
+  [[ -n $(options_of "${entry%%:*}/usr/bin/$program") ]] || fail "$program --help names no option"
   while read -r option; do
     grep -q -- "$option" "$work/$program.txt" 2>/dev/null || fail "$program(1) does not name $option, which --help gives"
-  done < <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM options_of "${entry%%:*}/usr/bin/$program")
+  done < <(options_of "${entry%%:*}/usr/bin/$program")
 done
 
 # tessaly-cli's completions: each shell reads its file, and bash offers

@@ -36,7 +36,7 @@ TEST(QtChineseWords, AddressMenusStandardEntriesAreChinese) {
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> texts = EntryTexts(*menu);
     // The strings of qtbase_zh_CN.qm (Qt 6.4), the shortcut after a tab.
-    const std::vector<std::string> standard = {"撤消(&U)\tCtrl+Z", "恢复(&R)\tCtrl+Y",
+    const std::vector<std::string> standard = {"撤消(&U)\tCtrl+Z", "重做(&R)\tCtrl+Y",
                                                "剪切(&T)\tCtrl+X", "复制(&C)\tCtrl+C",
                                                "粘贴(&P)\tCtrl+V", "删除",
                                                "全选\tCtrl+A"};
