@@ -93,7 +93,7 @@ check() {
   cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
   mkdir -p "$root/tmp/debs"
   cp "${debs[@]}" "$root/tmp/debs/"
-  local before=$(mktemp "$cache/files.XXXXXX")
+  local before=$root/tmp/files-before
   in_root find / -xdev -path /proc -prune -o -path /tmp -prune -o -path /var -prune -o -print |
     sort >"$before"
 
@@ -148,13 +148,12 @@ check() {
   # Purged, the packages leave nothing of theirs behind.
   in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y --autoremove tessaly \
     xvfb xauth fontconfig >>"$log" 2>&1 || fail "$name: purge failed"
-  local after=$(mktemp "$cache/files.XXXXXX")
+  local after=$root/tmp/files-after
   in_root find / -xdev -path /proc -prune -o -path /tmp -prune -o -path /var -prune -o -print |
     sort >"$after"
   local left
   left=$(comm -13 "$before" "$after" | grep -Ei 'tessaly' || true)
   [[ -z $left ]] || fail "$name: left behind after purge: $left"
-  rm -f "$before" "$after"
   echo "$name: done in $((SECONDS - started)) s"
 }
 
