@@ -107,32 +107,34 @@ check() {
     fail "$name: apt-get could not install the package"
     return
   fi
-  echo "$name: $(grep -Eo '^[0-9]+ newly installed' "$log" || echo '? newly installed') packages"
+  echo "$name: $(grep -Eo '[0-9]+ newly installed' "$log" | head -n 1 || echo '? newly installed') packages"
   # The tools of this check only: Xvfb to show the window on, fontconfig's
   # fc-match and fc-list. They bring no font of their own but DejaVu.
   in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     xvfb xauth fontconfig >>"$log" 2>&1 || { tail -n 20 "$log"; fail "$name: no Xvfb"; return; }
   cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
 
+  # The font a sans-serif Chinese text gets must cover Chinese; fc-match
+  # :lang=zh alone ranks the default family (DejaVu) first.
   local chinese
-  chinese=$(in_root fc-list :lang=zh family | head -n 3)
-  if [[ -z $chinese ]]; then
-    fail "$name: no font covers Chinese (fc-list :lang=zh is empty): the window shows boxes"
-  else
-    echo "$name: fc-match :lang=zh -> $(in_root fc-match :lang=zh)"
-  fi
+  chinese=$(in_root fc-match -f '%{family} (%{file})' 'sans-serif:lang=zh-cn')
+  echo "$name: fc-match sans-serif:lang=zh-cn -> $chinese; fc-list :lang=zh: $(in_root fc-list :lang=zh family | sort -u | tr '\n' ';')"
+  in_root fc-match -f '%{lang}' 'sans-serif:lang=zh-cn' | tr '|' '\n' | grep -qx 'zh-cn' ||
+    fail "$name: no font covers Chinese: the window shows boxes"
 
   # The window on Xvfb, its screen written as an xwd file by Xvfb itself;
   # the window stays up a few seconds and is then photographed.
   mkdir -p "$root/tmp/screen"
-  in_root sh -c 'Xvfb :7 -screen 0 1024x768x24 -fbdir /tmp/screen -nolisten tcp >/tmp/xvfb.log 2>&1 &
-    for i in $(seq 50); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+  in_root sh -c 'Xvfb :97 -screen 0 1024x768x24 -fbdir /tmp/screen -nolisten tcp >/tmp/xvfb.log 2>&1 &
+    xvfb=$!
+    for i in $(seq 50); do [ -e /tmp/.X11-unix/X97 ] && break; sleep 0.1; done
     mkdir -m 700 -p /tmp/runtime
-    DISPLAY=:7 XDG_RUNTIME_DIR=/tmp/runtime timeout 8 tessaly >/tmp/window.log 2>&1 &
+    DISPLAY=:97 XDG_RUNTIME_DIR=/tmp/runtime timeout 8 tessaly >/tmp/window.log 2>&1 &
+    window=$!
     sleep 6
     cp /tmp/screen/Xvfb_screen0 /tmp/screen/shot.xwd
-    wait %2; status=$?
-    kill %1
+    wait $window; status=$?
+    kill $xvfb; wait $xvfb
     exit $status' || {
     local status=$?
     # 124: the time-out ended the window, which is what should happen.
