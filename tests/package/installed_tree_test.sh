@@ -102,8 +102,9 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
       # shellcheck disable=SC2086 # the words are the arguments
       DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work/runtime timeout 20 "$bin/tessaly" $args >"$work/out" 2>"$work/err" || status=$?
       [[ $status -eq 2 ]] || fail "tessaly $args: status $status, expected 2 (124: the window opened)"
-      [[ $(wc -l <"$work/err") -eq 1 ]] && grep -q '^tessaly: .*(try --help)$' "$work/err" ||
+      if [[ $(wc -l <"$work/err") -ne 1 ]] || ! grep -q '^tessaly: .*(try --help)$' "$work/err"; then
         fail "tessaly $args: stderr is '$(cat "$work/err")'"
+      fi
     done
 
     # The class the window has, read from the X server while it shows.
