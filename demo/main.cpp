@@ -1,4 +1,4 @@
-// The demo service as a program: tessaly_demo_service [--port N] [--delay-ms N].
+// The demo service as a program: tessaly-demo-service [--port N] [--delay-ms N].
 // It listens on 127.0.0.1 only and runs until interrupted or terminated.
 #include <chrono>
 #include <csignal>
@@ -23,7 +23,10 @@ constexpr char kUsage[] =
     "  --port N       listen on port N (0 to 65535; 0 takes any free port; default 8765)\n"
     "  --delay-ms N   answer every request N ms late, as a service across the internet\n"
     "                 would (0 to 60000; default 0)\n"
-    "  --help         show this help and exit\n";
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 stopped by SIGINT or SIGTERM, 1 cannot listen, 2 usage error.\n";
 
 // A whole decimal number from 0 to `largest`, nothing around it: a mistyped
 // value must not quietly become some other port or delay.
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::fputs("tessaly-demo-service " TESSALY_VERSION "\n", stdout);
       return 0;
     }
     // Each option takes a value, as "--name N" or "--name=N".

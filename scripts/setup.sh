@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth x11-utils xdg-utils
   aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
   dpkg-dev desktop-file-utils appstream
+  qt6-translations-l10n scdoc lintian man-db groff-base bash-completion zsh fish
 )
 
 # The fuzz targets link clang's sanitizer and libFuzzer runtime, which comes

@@ -24,6 +24,10 @@ status=$?
 [[ $status -eq 0 ]] || fail "--help: status $status, expected 0"
 grep -q '^Usage: tessaly-demo-service' "$work/out" || fail "--help: no usage on stdout"
 grep -q -- '--port' "$work/out" || fail "--help: the usage does not name --port"
+run --version
+status=$?
+[[ $status -eq 0 ]] || fail "--version: status $status, expected 0"
+grep -Eq '^tessaly-demo-service [0-9]+\.[0-9]+' "$work/out" || fail "--version printed '$(cat "$work/out")'"
 
 # name | arguments (separated by '|' fields after the name)
 usage_errors=(

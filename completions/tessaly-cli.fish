@@ -1,0 +1,13 @@
+# fish completion for tessaly-cli.
+complete -c tessaly-cli -l help -d 'Show the help and exit'
+complete -c tessaly-cli -l version -d 'Show the version and exit'
+complete -c tessaly-cli -l input -r -F -d 'Read page addresses from FILE (- for standard input)'
+complete -c tessaly-cli -l captcha-command -x -a '(__fish_complete_command)' -d 'Run CMD with the captcha picture; its first line is the answer'
+complete -c tessaly-cli -l captcha-timeout -x -d 'How long the solver may take, in seconds (1-3600)'
+complete -c tessaly-cli -l captcha-file -r -F -d 'Also write each captcha picture (JPEG) to PATH'
+complete -c tessaly-cli -l retries -x -d 'New captchas after a refused one (0-100)'
+complete -c tessaly-cli -l jobs -x -d 'Resolve up to N addresses at once (needs a solver)'
+complete -c tessaly-cli -l print -x -a 'curl wget aria2c' -d 'Print the command that fetches each file'
+complete -c tessaly-cli -l aria2 -d 'Hand each resolved file to the aria2 daemon'
+complete -c tessaly-cli -l wait -d 'With --aria2: wait until the downloads end'
+complete -c tessaly-cli -l json -d 'One JSON object per address, one per line'
