@@ -50,8 +50,7 @@ class Call {
   const std::vector<std::string>& Secrets() const { return secrets_; }
 
   // The answer's body, or the reason there is none in `error`.
-  std::optional<std::string> Run(const std::string& method, const Json& params,
-                                 std::string& error) {
+  std::optional<std::string> Run(const std::string& method, const Json& params, Aria2Reason& why) {
     const Json request = {
         {"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}};
     Text address(endpoint_.rpcUrl);
@@ -68,21 +67,24 @@ class Call {
                                         .outcome = &outcome,
                                         .cookieStore = false});
     if (outcome.end == ExchangeEnd::timedOut) {
-      error = "aria2" + where_ + " did not answer within " + std::to_string(timeoutSeconds_) + " s";
+      why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
+                                          std::to_string(timeoutSeconds_) + " s");
       return std::nullopt;
     }
     if (outcome.end == ExchangeEnd::stopped) {
-      error = "the request to aria2 was stopped";
+      why.Set(Aria2Failure::stopped, "the request to aria2 was stopped");
       return std::nullopt;
     }
     if (outcome.end == ExchangeEnd::certificateRejected) {
-      error = "aria2" + where_ + " failed the TLS certificate check";
+      why.Set(Aria2Failure::certificateRejected,
+              "aria2" + where_ + " failed the TLS certificate check");
       return std::nullopt;
     }
     status_ = outcome.status != 0 ? outcome.status : StatusOf(headers.view());
     if (outcome.end == ExchangeEnd::couldNotConnect || outcome.end == ExchangeEnd::blankAddress ||
         status_ == 0) {
-      error = "cannot reach aria2" + where_ + " (is aria2c running with --enable-rpc?)";
+      why.Set(Aria2Failure::unreachable,
+              "cannot reach aria2" + where_ + " (is aria2c running with --enable-rpc?)");
       return std::nullopt;
     }
     return std::string(body.view());
@@ -90,24 +92,30 @@ class Call {
 
   // The value of a parsed answer, or the words for why there is none.
   template <typename T>
-  std::optional<T> Take(Aria2Parsed<T> parsed, std::string& error) const {
+  std::optional<T> Take(Aria2Parsed<T> parsed, Aria2Reason& why) const {
     switch (parsed.reply) {
       case Aria2Reply::result:
         return std::move(parsed.value);
       case Aria2Reply::refused:
-        error = "aria2" + where_ + " refused the secret (Unauthorized)";
+        why.Set(Aria2Failure::refusedSecret,
+                "aria2" + where_ + " refused the secret (Unauthorized)");
         return std::nullopt;
       case Aria2Reply::error:
-        error = "aria2: " + (parsed.message.empty() ? std::string("error") : parsed.message);
+        why.Set(Aria2Failure::aria2Error,
+                "aria2: " + (parsed.message.empty() ? std::string("error") : parsed.message));
+        why.aria2Words = std::move(parsed.message);
         return std::nullopt;
       case Aria2Reply::notJsonRpc:
       case Aria2Reply::unexpected:
         break;
     }
-    if (status_ >= 400)
-      error = "aria2" + where_ + " answered HTTP " + std::to_string(status_);
-    else if (parsed.reply == Aria2Reply::notJsonRpc)
-      error = "aria2" + where_ + " gave an answer that is not JSON-RPC";
+    if (status_ >= 400) {
+      why.Set(Aria2Failure::httpError,
+              "aria2" + where_ + " answered HTTP " + std::to_string(status_));
+      why.httpStatus = status_;
+    } else if (parsed.reply == Aria2Reply::notJsonRpc) {
+      why.Set(Aria2Failure::notJsonRpc, "aria2" + where_ + " gave an answer that is not JSON-RPC");
+    }
     return std::nullopt;
   }
 
@@ -128,10 +136,11 @@ Aria2Answer<T> Guarded(const Aria2Endpoint& endpoint, Work work) {
     work(answer);
   } catch (...) {
     answer = {};
-    answer.error = "the request to aria2 could not be made";
+    answer.Set(Aria2Failure::notMade, "the request to aria2 could not be made");
   }
-  if (!answer.ok() && answer.error.empty()) answer.error = "aria2 gave an unexpected answer";
-  if (answer.ok()) answer.error.clear();
+  if (!answer.ok() && answer.error.empty())
+    answer.Set(Aria2Failure::unexpected, "aria2 gave an unexpected answer");
+  if (answer.ok()) static_cast<Aria2Reason&>(answer) = {};
   // aria2's own words were masked before they were cut; this catches a secret
   // in the client's own words, such as an address that holds it.
   answer.error = MaskSecrets(answer.error, SecretsOf(endpoint));
@@ -142,12 +151,12 @@ Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSecon
                                  const char* method, const std::string& gid) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
     if (!IsAria2Gid(gid)) {
-      answer.error = "not an aria2 download id: " + DisplayText(gid, 40);
+      answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
       return;
     }
     Call call(endpoint, timeoutSeconds);
-    const auto body = call.Run(method, call.Params(Json::array({gid})), answer.error);
-    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer.error);
+    const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
+    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer);
   });
 }
 
@@ -162,7 +171,8 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
     for (const std::string* field : {&record.address, &record.referer, &record.userAgent,
                                      &record.cookies, &record.fileName, &endpoint_.downloadDir}) {
       if (!IsValidUtf8(*field)) {
-        answer.error = "the download holds bytes that aria2 cannot be given (not UTF-8)";
+        answer.Set(Aria2Failure::notUtf8,
+                   "the download holds bytes that aria2 cannot be given (not UTF-8)");
         return;
       }
     }
@@ -179,10 +189,9 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
     // aria2c's own --pause does not hold back downloads added over RPC (1.36).
     if (paused) options["pause"] = "true";
     Call call(endpoint_, timeoutSeconds_);
-    const auto body =
-        call.Run("aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})),
-                 answer.error);
-    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer.error);
+    const auto body = call.Run(
+        "aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})), answer);
+    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer);
   });
 }
 
@@ -202,17 +211,16 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       calls.push_back(
           {{"methodName", "aria2.tellStatus"}, {"params", call.Params(Json::array({gid, keys}))}});
     // The token goes inside each call; multicall itself takes none.
-    const auto body = call.Run("system.multicall", Json::array({calls}), answer.error);
-    if (body)
-      answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer.error);
+    const auto body = call.Run("system.multicall", Json::array({calls}), answer);
+    if (body) answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Version() const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
     Call call(endpoint_, timeoutSeconds_);
-    const auto body = call.Run("aria2.getVersion", call.Params(Json::array()), answer.error);
-    if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer.error);
+    const auto body = call.Run("aria2.getVersion", call.Params(Json::array()), answer);
+    if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer);
   });
 }
 

@@ -21,11 +21,42 @@ struct Aria2Endpoint {
   std::string downloadDir;  // empty: aria2's own --dir
 };
 
+// Why a call gave no value, as a value: each front end says it in its own
+// language.
+enum class Aria2Failure {
+  none,
+  notUtf8,              // the record holds bytes JSON cannot carry
+  notAGid,              // the id asked about is none of aria2's
+  timedOut,             // no answer within the time-out
+  stopped,              // the calling thread was stopped
+  certificateRejected,  // the https address's certificate failed the check
+  unreachable,          // no connection, or no HTTP answer
+  refusedSecret,        // aria2 said "Unauthorized"
+  aria2Error,           // aria2 refused the call; `aria2Words` says why
+  httpError,            // an HTTP error status without a JSON-RPC error
+  notJsonRpc,           // an answer that is no JSON-RPC
+  unexpected,           // JSON-RPC of a shape no call gives
+  notMade,              // the request could not be made at all
+};
+
+// Why a call gave no value: in English for a terminal, and as a value that
+// each front end says in its own language.
+struct Aria2Reason {
+  std::string error;                          // one line, set exactly when there is no value
+  Aria2Failure failure = Aria2Failure::none;  // likewise
+  std::string aria2Words;                     // aria2's own words, safe to show, for `aria2Error`
+  int httpStatus = 0;                         // for `httpError`
+
+  void Set(Aria2Failure why, std::string line) {
+    failure = why;
+    error = std::move(line);
+  }
+};
+
 // A value, or the reason there is none.
 template <typename T>
-struct Aria2Answer {
+struct Aria2Answer : Aria2Reason {
   std::optional<T> value;
-  std::string error;  // one line, set exactly when there is no value
   bool ok() const { return value.has_value(); }
 };
 

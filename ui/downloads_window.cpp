@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ui/aria2_failure_words.h"
 #include "ui/window_icon.h"
 #include "web/thread.h"
 
@@ -76,7 +77,9 @@ bool Ended(Aria2State state) {
 }  // namespace
 
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
-    : QWidget(nullptr), client_(std::make_shared<const Aria2Client>(std::move(endpoint))) {
+    : QWidget(nullptr),
+      rpcAddress_(endpoint.rpcUrl),
+      client_(std::make_shared<const Aria2Client>(std::move(endpoint))) {
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
   setWindowIcon(WindowIcon());
   resize(640, 300);
@@ -141,7 +144,7 @@ void DownloadsWindow::OffThread(const std::function<std::function<void()>()>& wo
   // Without a thread the call never happens: said as aria2's own failures are.
   if (!thread) {
     refreshing_ = false;
-    ShowError("cannot start a thread to talk to aria2");
+    ShowError(NoAria2ThreadLine());
   }
 }
 
@@ -170,7 +173,7 @@ void DownloadsWindow::Send(const HandoffRecord& record) {
       } else {
         rows_[static_cast<std::size_t>(row)].failed = true;
         table_->item(row, kState)->setText(QString::fromUtf8("没有交给 aria2"));
-        ShowError(added.error);
+        ShowError(added);
       }
     };
   });
@@ -196,7 +199,7 @@ void DownloadsWindow::Refresh() {
 
 void DownloadsWindow::ApplyStatuses(const Aria2Answer<std::vector<Aria2Status>>& answer) {
   if (!answer.ok()) {
-    ShowError(answer.error);
+    ShowError(answer);
     return;
   }
   status_->clear();
@@ -213,8 +216,9 @@ void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
   if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
     bar->setValue(ShownPercent(status));
   table_->item(row, kSpeed)
-      ->setText(status.state == Aria2State::active ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
-                                          : QString());
+      ->setText(status.state == Aria2State::active
+                    ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
+                    : QString());
   table_->item(row, kState)->setText(StateText(status));
 }
 
@@ -230,19 +234,23 @@ void DownloadsWindow::ForSelected(Aria2Answer<std::string> (Aria2Client::*call)(
   if (gids.empty()) return;
   const std::shared_ptr<const Aria2Client> client = client_;
   OffThread([this, client, gids, call]() -> std::function<void()> {
-    std::string error;
+    Aria2Reason failed;
     for (const std::string& gid : gids) {
-      const Aria2Answer<std::string> answer = ((*client).*call)(gid);
-      if (!answer.ok()) error = answer.error;
+      Aria2Answer<std::string> answer = ((*client).*call)(gid);
+      if (!answer.ok()) failed = std::move(answer);
     }
-    return [this, error] {
-      if (!error.empty()) ShowError(error);
+    return [this, failed] {
+      if (failed.failure != Aria2Failure::none) ShowError(failed);
       Refresh();
     };
   });
 }
 
-void DownloadsWindow::ShowError(const std::string& error) { status_->setText(FromUtf8(error)); }
+void DownloadsWindow::ShowError(const Aria2Reason& why) {
+  ShowError(Aria2FailureLine(why, rpcAddress_));
+}
+
+void DownloadsWindow::ShowError(const QString& line) { status_->setText(line); }
 
 int DownloadsWindow::RowCount() const { return table_->rowCount(); }
 

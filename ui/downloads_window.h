@@ -51,10 +51,13 @@ class DownloadsWindow : public QWidget {
   void ShowStatus(const Aria2Status& status, int row);
   // Runs the call for the selected rows off the window's thread, then refreshes.
   void ForSelected(Aria2Answer<std::string> (Aria2Client::*call)(const std::string&) const);
-  void ShowError(const std::string& error);
+  // The status line: why aria2 gave no answer, in the window's words.
+  void ShowError(const Aria2Reason& why);
+  void ShowError(const QString& line);
   // Runs work on a thread of its own and its answer back here.
   void OffThread(const std::function<std::function<void()>()>& work);
 
+  std::string rpcAddress_;  // as shown in the status line, without user info
   std::shared_ptr<const Aria2Client> client_;
   QTableWidget* table_;
   QLabel* status_;

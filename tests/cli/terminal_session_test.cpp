@@ -45,7 +45,9 @@ class Tmux {
   }
   // The screen with wrapped lines joined.
   std::string Screen() const { return Output(Base() + " capture-pane -p -J"); }
-  void Type(const std::string& keys) const { std::system((Base() + " send-keys " + keys).c_str()); }
+  bool Type(const std::string& keys) const {
+    return std::system((Base() + " send-keys " + keys).c_str()) == 0;
+  }
   // Waits (at most 20 s) until the screen holds `text`.
   bool WaitFor(const std::string& text) const {
     for (int i = 0; i < 200; ++i) {

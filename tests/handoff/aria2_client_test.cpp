@@ -291,26 +291,33 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
     int status;
     std::string body;
     std::string error;  // the start of the expected text
+    Aria2Failure failure;
   };
   const std::vector<Case> cases = {
-      {"not JSON", 200, "hello", "aria2 at "},
-      {"cut short", 200, R"({"jsonrpc":"2.0","result":[[{"gid":"1")", "aria2 at "},
-      {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), "aria2 at "},
-      {"result of the wrong shape", 200, R"({"result":{"a":1}})", "aria2 gave an unexpected"},
+      {"not JSON", 200, "hello", "aria2 at ", Aria2Failure::notJsonRpc},
+      {"cut short", 200, R"({"jsonrpc":"2.0","result":[[{"gid":"1")", "aria2 at ",
+       Aria2Failure::notJsonRpc},
+      {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), "aria2 at ",
+       Aria2Failure::notJsonRpc},
+      {"result of the wrong shape", 200, R"({"result":{"a":1}})", "aria2 gave an unexpected",
+       Aria2Failure::unexpected},
       {"numbers that are no numbers", 200,
        R"({"result":[[{"gid":"1","status":"active","totalLength":"-5","completedLength":"0","downloadSpeed":"0"}]]})",
-       "aria2 gave an unexpected"},
+       "aria2 gave an unexpected", Aria2Failure::unexpected},
       {"numbers too large", 200,
        R"({"result":[[{"gid":"1","status":"active","totalLength":"99999999999999999999999","completedLength":"0","downloadSpeed":"0"}]]})",
-       "aria2 gave an unexpected"},
-      {"more statuses than asked", 200, R"({"result":[[{}],[{}]]})", "aria2 gave an unexpected"},
-      {"not UTF-8", 200, "{\"result\":\"\xFF\xFE\"}", "aria2 at "},
+       "aria2 gave an unexpected", Aria2Failure::unexpected},
+      {"more statuses than asked", 200, R"({"result":[[{}],[{}]]})", "aria2 gave an unexpected",
+       Aria2Failure::unexpected},
+      {"not UTF-8", 200, "{\"result\":\"\xFF\xFE\"}", "aria2 at ", Aria2Failure::notJsonRpc},
       {"error with line breaks and the secret", 400,
        R"({"error":{"code":1,"message":"bad\r\nthing token:)" + secret + R"("}})",
-       "aria2: bad  thing token:***"},
-      {"error that is no object", 400, R"({"error":"x"})", "aria2: error"},
-      {"HTTP error without JSON", 502, "<html>bad gateway</html>", "aria2 at "},
-      {"empty", 200, "", "aria2 at "},
+       "aria2: bad  thing token:***", Aria2Failure::aria2Error},
+      {"error that is no object", 400, R"({"error":"x"})", "aria2: error",
+       Aria2Failure::aria2Error},
+      {"HTTP error without JSON", 502, "<html>bad gateway</html>", "aria2 at ",
+       Aria2Failure::httpError},
+      {"empty", 200, "", "aria2 at ", Aria2Failure::notJsonRpc},
   };
   for (const Case& c : cases) {
     testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& conn) {
@@ -320,7 +327,9 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
     const auto status = client.TellStatus({"0000000000000001"});
     ASSERT_FALSE(status.ok()) << c.name;
     EXPECT_EQ(status.error.rfind(c.error, 0), 0u) << c.name << ": " << status.error;
+    EXPECT_EQ(status.failure, c.failure) << c.name;
     EXPECT_EQ(status.error.find(secret), std::string::npos) << c.name;
+    EXPECT_EQ(status.aria2Words.find(secret), std::string::npos) << c.name;
     EXPECT_EQ(status.error.find('\n'), std::string::npos) << c.name;
   }
 }

@@ -183,7 +183,7 @@ TEST_P(DownloadsRefusalTest, SaysWhyInOneLineAndNeverShowsTheSecret) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadsRefusalTest,
-                         ::testing::Values(RefusalCase{"noDaemon", false, false, "cannot reach"},
+                         ::testing::Values(RefusalCase{"noDaemon", false, false, "连不上 aria2"},
                                            RefusalCase{"wrongSecret", true, false, "Unauthorized"}),
                          [](const auto& info) { return info.param.name; });
 
@@ -195,7 +195,7 @@ TEST_F(DownloadsTest, DaemonStoppedMidDownloadIsSaidAndTheWindowStillClosesAtOnc
   ASSERT_TRUE(WaitUntil([&] { return Downloads()->Progress(0) > 0; }, std::chrono::seconds(15)));
   daemon.Kill();
   ASSERT_TRUE(
-      WaitUntil([&] { return Downloads()->StatusLine().contains(QStringLiteral("cannot reach")); },
+      WaitUntil([&] { return Downloads()->StatusLine().contains(QString::fromUtf8("连不上 aria2")); },
                 std::chrono::seconds(15)));
   const auto start = std::chrono::steady_clock::now();
   program->Window().close();
