@@ -4,9 +4,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "text/platform/qt_events.h"
 #include "ui/program_end.h"
+#include "ui/startup_settings.h"
 #include "ui/tessaly_window.h"
 #include "workflow/settings.h"
 
@@ -27,13 +29,19 @@ int main(int argc, char** argv) {
                  "Run it under a virtual one:  xvfb-run -a bash scripts/run.sh\n");
     return 1;
   }
+  // Before the application starts any thread.
+  bool secretRemoved = false;
+  tessaly::Settings settings = tessaly::TakeSettings(secretRemoved);
+  if (!secretRemoved) {
+    std::fprintf(stderr, "Tessaly cannot keep the aria2 secret from the programs it starts.\n");
+    return 1;
+  }
   QApplication application(argc, argv);
   tessaly::InstallQtEventProcessor();
 
   // Lives for the whole run: the process ends from its shutdown sequence,
   // without releasing it.
-  auto* program =
-      new tessaly::TessalyWindow(tessaly::ReadSettings(), [] { tessaly::EndProgram(); });
+  auto* program = new tessaly::TessalyWindow(std::move(settings), [] { tessaly::EndProgram(); });
   program->Window().ShowCentred();
 
   // For measuring start-up: end as soon as the window is shown.

@@ -18,6 +18,7 @@
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "ui/program_end.h"
+#include "ui/startup_settings.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
 #include "web/request_worker.h"
@@ -381,6 +382,24 @@ TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
   testing::RecordingOpener opener;
   testing::DoubleClick(Control<QLabel>(kHomePageLabel));
   EXPECT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\nhttp://127.0.0.1:1/home\n");
+}
+
+// The program reads the aria2 secret once, at start-up: the browser the
+// window starts, and whatever that starts, get an environment without it.
+TEST_F(TessalyWindowTest, ChildrenOfTheWindowDoNotInheritTheAria2Secret) {
+  ASSERT_EQ(setenv("TESSALY_ARIA2_SECRET", "s3cret-of-the-daemon", 1), 0);
+  bool removed = false;
+  const Settings settings = TakeSettings(removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(settings.aria2Secret, Text("s3cret-of-the-daemon"));
+  testing::RecordingOpener opener;
+  testing::Press(Control<QLabel>(kHomePageLabel), Qt::LeftButton);
+  ASSERT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\n");
+  const std::string environment = opener.Environment();
+  unsetenv("TESSALY_ARIA2_SECRET");
+  EXPECT_NE(environment.find("PATH="), std::string::npos);  // the environment was written
+  EXPECT_EQ(environment.find("TESSALY_ARIA2_SECRET"), std::string::npos);
+  EXPECT_EQ(environment.find("s3cret-of-the-daemon"), std::string::npos);
 }
 
 void StoreStartPage(const std::filesystem::path& config, const std::string& page) {
