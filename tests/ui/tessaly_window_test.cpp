@@ -14,6 +14,7 @@
 #include "demo/demo_service.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
@@ -482,7 +483,7 @@ TEST_F(StalledServiceTest, ProgramExitsWithCodeZeroWithoutWaitingForTheNetwork) 
       },
       ::testing::ExitedWithCode(0), "");
   // The request would wait 60 seconds and the server stalls for 30.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testing::Scaled(std::chrono::seconds(10)));
 }
 
 }  // namespace
