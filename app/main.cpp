@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/qt_translation.h"
 #include "text/platform/qt_events.h"
 #include "ui/program_end.h"
+#include "ui/startup_settings.h"
 #include "ui/tessaly_window.h"
 #include "workflow/settings.h"
 
@@ -53,6 +55,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly: %s", tessaly::app::NoDisplayText().c_str());
     return tessaly::app::kExitFailure;
   }
+  // Before the application starts any thread.
+  bool secretRemoved = false;
+  tessaly::Settings settings = tessaly::TakeSettings(secretRemoved);
+  if (!secretRemoved) {
+    std::fprintf(stderr, "Tessaly cannot keep the aria2 secret from the programs it starts.\n");
+    return tessaly::app::kExitFailure;
+  }
 
   // Fixed names, so the window's class does not follow the program's file
   // name and matches the desktop entry's StartupWMClass.
@@ -69,8 +78,7 @@ int main(int argc, char** argv) {
 
   // Lives for the whole run: the process ends from its shutdown sequence,
   // without releasing it.
-  auto* program =
-      new tessaly::TessalyWindow(tessaly::ReadSettings(), [] { tessaly::EndProgram(); });
+  auto* program = new tessaly::TessalyWindow(std::move(settings), [] { tessaly::EndProgram(); });
   program->Window().ShowCentred();
 
   // For measuring start-up: end as soon as the window is shown.

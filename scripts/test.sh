@@ -28,23 +28,40 @@ if [[ -z "${TESSALY_QUICK:-}" ]]; then
     ctest --output-on-failure -j "$(nproc)")
 
   echo "== ThreadSanitizer"
-  concurrent=(web_tests workflow_tests ui_tests fault_tests)
+  concurrent=(web_tests workflow_tests ui_tests fault_tests handoff_tests cli_tests)
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=thread \
     -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tsan_canary
+  # cli_tests runs this build's tessaly-cli (its path is compiled in), so the
+  # command line's own threads are watched too.
+  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tessaly-cli tsan_canary
   tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-  # The canary races on purpose inside a Qt timer callback. If ThreadSanitizer
-  # stays silent there, the suppressions hide the window's code too.
-  if canary=$(TSAN_OPTIONS="$tsan_options" build-tsan/tests/tsan_canary 2>&1) ||
-    ! grep -q "WARNING: ThreadSanitizer: data race" <<<"$canary"; then
-    echo "$canary"
-    echo "ThreadSanitizer did not report the canary's race: tests/tsan.supp hides our own code."
-    exit 1
-  fi
+  # Each canary races on purpose: in a Qt timer callback, and in a buffer a
+  # worker posts to the window's thread unmarked. If ThreadSanitizer stays
+  # silent on either, the suppressions hide the window's code too.
+  for canary_mode in "" posted-buffer; do
+    if canary=$(TSAN_OPTIONS="$tsan_options" build-tsan/tests/tsan_canary $canary_mode 2>&1) ||
+      ! grep -q "WARNING: ThreadSanitizer: data race" <<<"$canary"; then
+      echo "$canary"
+      echo "ThreadSanitizer did not report the canary's race (${canary_mode:-timer}): tests/tsan.supp hides our own code."
+      exit 1
+    fi
+  done
+  # Reports go to files as well as stopping the run: a child (tessaly-cli)
+  # whose report a test's own checks would not notice still fails it here.
+  tsan_logs="$scratch/tsan"
+  mkdir -p "$tsan_logs"
   for suite in "${concurrent[@]}"; do
     # glib's slice allocator hands cached blocks between threads unseen.
-    G_SLICE=always-malloc TSAN_OPTIONS="$tsan_options" TESSALY_TEST_TIME_SCALE=5 \
-      "build-tsan/tests/$suite" --gtest_brief=1
+    G_SLICE=always-malloc TSAN_OPTIONS="$tsan_options log_path=$tsan_logs/$suite" \
+      TESSALY_TEST_TIME_SCALE=5 "build-tsan/tests/$suite" --gtest_brief=1 || {
+      cat "$tsan_logs"/* 2>/dev/null || true
+      exit 1
+    }
+    if compgen -G "$tsan_logs/*" >/dev/null; then
+      cat "$tsan_logs"/*
+      echo "ThreadSanitizer reported in $suite or a program it ran."
+      exit 1
+    fi
   done
 
   echo "== Fuzz targets"

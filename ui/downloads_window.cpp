@@ -1,6 +1,5 @@
 #include "ui/downloads_window.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "ui/aria2_failure_words.h"
+#include "ui/post_to_window_thread.h"
 #include "ui/window_icon.h"
 #include "web/thread.h"
 
@@ -130,16 +130,14 @@ void DownloadsWindow::ShowOrRaise() {
 
 void DownloadsWindow::OffThread(const std::function<std::function<void()>()>& work) {
   QPointer<DownloadsWindow> self(this);
-  // The answer is posted to this window; Qt drops it when the window is gone.
-  const ThreadHandle thread = StartThread([self, work] {
+  // The answer goes to the window's thread, and nowhere when the window is gone.
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  const ThreadHandle thread = StartThread([self, work, inbox] {
     std::function<void()> answer = work();
     if (CurrentThreadStopRequested()) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, answer = std::move(answer)] {
-          if (self) answer();
-        },
-        Qt::QueuedConnection);
+    inbox->Post([self, answer = std::move(answer)] {
+      if (self) answer();
+    });
   });
   // Without a thread the call never happens: said as aria2's own failures are.
   if (!thread) {

@@ -1,14 +1,12 @@
 #include "ui/qt_window_controls.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLineEdit>
 #include <QThread>
 #include <memory>
 #include <string>
 
 #include "image/jpeg_display.h"
-#include "ui/thread_handoff_annotations.h"
+#include "ui/post_to_window_thread.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -30,37 +28,10 @@ QImage ToImage(const Bytes& jpeg) {
   return image;
 }
 
-// An access on its way to the window's thread.
-class AccessEvent : public QEvent {
- public:
-  explicit AccessEvent(std::function<void()> access) : QEvent(Kind()), access_(std::move(access)) {}
-  static QEvent::Type Kind() {
-    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return kind;
-  }
-  void Run() const { access_(); }
-
- private:
-  std::function<void()> access_;
-};
-
-// Lives on the window's thread as the window's child, so accesses still
-// queued when the window goes are dropped with it.
-class AccessReceiver : public QObject {
- public:
-  using QObject::QObject;
-  bool event(QEvent* event) override {
-    MarkTakenOver(event);
-    if (event->type() != AccessEvent::Kind()) return QObject::event(event);
-    static_cast<AccessEvent*>(event)->Run();
-    return true;
-  }
-};
-
 }  // namespace
 
 QtWindowControls::QtWindowControls(MainWindow* window)
-    : window_(window), receiver_(new AccessReceiver(window)) {
+    : window_(window), receiver_(new WindowThreadInbox(window)) {
   for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
     const std::string name = edit->objectName().toStdString();
     // The boxes start empty: no conversion (and no code-page table) at start-up.
@@ -82,9 +53,7 @@ void QtWindowControls::Post(std::function<void()> access) {
   // All accesses share one priority, so they keep the order they were posted
   // in; above the window's own repaints, so a step waiting for an answer does
   // not wait for the window to draw what changed before.
-  auto* event = new AccessEvent(std::move(access));
-  MarkHandedOver(event);
-  QCoreApplication::postEvent(receiver_, event, Qt::HighEventPriority);
+  receiver_->Post(std::move(access), Qt::HighEventPriority);
 }
 
 void QtWindowControls::Apply(std::function<void(MainWindow&)> access) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/main_window.h"
+#include "ui/post_to_window_thread.h"
 #include "workflow/window_controls.h"
 
 namespace tessaly {
@@ -57,7 +58,7 @@ class QtWindowControls : public WindowControls {
   bool ShownText(std::string_view control, Text& text);
 
   MainWindow* window_;
-  QObject* receiver_;  // the window's child: it goes with the window
+  WindowThreadInbox* receiver_;  // the window's child: it goes with the window
   std::vector<QMetaObject::Connection> watches_;
   std::mutex mutex_;
   std::condition_variable answered_;

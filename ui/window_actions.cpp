@@ -37,7 +37,7 @@ WindowActions::WindowActions(std::shared_ptr<RetrievalState> state,
       settings_(std::make_shared<const Settings>(std::move(settings))),
       hooks_(std::move(hooks)) {}
 
-ThreadHandle WindowActions::StartStep(Step step, std::function<void(RetrievalState&)> ended) {
+ThreadHandle WindowActions::StartStep(Step step) {
   // The busy cursor shows from the click until the last running step ends.
   const auto running = runningSteps_;
   const auto refresh = hooks_.refreshBusy;
@@ -46,10 +46,9 @@ ThreadHandle WindowActions::StartStep(Step step, std::function<void(RetrievalSta
   if (refresh) refresh(busy);
   // The thread shares the state, the window access and the settings; a null
   // handle (the thread could not start) is stored all the same.
-  ThreadHandle thread = StartThread([state = state_, window = window_, settings = settings_, step,
-                                     ended, running, refresh, busy] {
+  ThreadHandle thread = StartThread([state = state_, window = window_, settings = settings_,
+                                     step = std::move(step), running, refresh, busy] {
     step(*state, *window, *settings);
-    if (ended && !CurrentThreadStopRequested()) ended(*state);
     --*running;
     if (refresh) refresh(busy);
   });
@@ -76,16 +75,31 @@ void WindowActions::OnGetCaptcha() {
   // The service accepts only the captcha it issued last, so the step before
   // this one must neither send another request nor show its picture.
   StopThread(captchaStep_);
-  captchaStep_ = StartStep(&FetchCaptcha, [page = downloadPage_](RetrievalState& state) {
-    std::lock_guard lock(page->mutex);
-    page->text = state.Get(Field::pageUrl);
-  });
+  // Marked here, in the order of the clicks, so that an address step asked for
+  // after this click waits for this step. Shared only because a std::function
+  // must be copyable; the step's thread holds the one copy.
+  auto mark = std::shared_ptr<RetrievalState::CaptchaStepMark>(state_->MarkCaptchaStep());
+  captchaStep_ =
+      StartStep([page = downloadPage_, mark](RetrievalState& state, WindowControls& window,
+                                             const Settings& settings) mutable {
+        FetchCaptcha(state, window, settings);
+        if (!CurrentThreadStopRequested()) {
+          std::lock_guard lock(page->mutex);
+          page->text = state.Get(Field::pageUrl);
+        }
+        mark.reset();  // the waiting address step now finds what this step kept
+      });
   window_->SetButtonDisabled(controls::kGetAddressButton, false);
   window_->SetButtonDisabled(controls::kGetCaptchaButton, true);
 }
 
 void WindowActions::OnGetAddress() {
-  StartStep(&FetchAddresses);
+  // Posts the values of the page the captcha steps asked for before this
+  // click fetched, once they have ended.
+  StartStep([after = state_->LastCaptchaStepMarked()](RetrievalState& state, WindowControls& window,
+                                                      const Settings& settings) {
+    if (state.WaitForCaptchaSteps(after)) FetchAddresses(state, window, settings);
+  });
   window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   window_->SetButtonDisabled(controls::kGetAddressButton, true);
 }

@@ -44,9 +44,8 @@ class WindowActions : public WindowEvents {
   Text DownloadPage() const;
 
  private:
-  using Step = void (*)(RetrievalState&, WindowControls&, const Settings&);
-  // `ended` runs on the step's thread after a step that was not stopped.
-  ThreadHandle StartStep(Step step, std::function<void(RetrievalState&)> ended = {});
+  using Step = std::function<void(RetrievalState&, WindowControls&, const Settings&)>;
+  ThreadHandle StartStep(Step step);
 
   struct SharedText {
     mutable std::mutex mutex;

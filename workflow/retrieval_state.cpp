@@ -39,4 +39,34 @@ RetrievalState::CaptchaTurn::~CaptchaTurn() {
   owner_->turnFreed_.notify_one();
 }
 
+std::unique_ptr<RetrievalState::CaptchaStepMark> RetrievalState::MarkCaptchaStep() {
+  std::lock_guard lock(stepsMutex_);
+  stepsRunning_.insert(++lastStepMarked_);
+  return std::make_unique<CaptchaStepMark>(this, lastStepMarked_);
+}
+
+std::uint64_t RetrievalState::LastCaptchaStepMarked() const {
+  std::lock_guard lock(stepsMutex_);
+  return lastStepMarked_;
+}
+
+bool RetrievalState::WaitForCaptchaSteps(std::uint64_t last) {
+  std::unique_lock lock(stepsMutex_);
+  const auto ended = [this, last] {
+    return stepsRunning_.empty() || *stepsRunning_.begin() > last;
+  };
+  // Short slices, so a step stopped while it waits gives up at once.
+  while (!stepEnded_.wait_for(lock, std::chrono::milliseconds(50), ended))
+    if (CurrentThreadStopRequested()) return false;
+  return true;
+}
+
+RetrievalState::CaptchaStepMark::~CaptchaStepMark() {
+  {
+    std::lock_guard lock(owner_->stepsMutex_);
+    owner_->stepsRunning_.erase(number_);
+  }
+  owner_->stepEnded_.notify_all();
+}
+
 }  // namespace tessaly

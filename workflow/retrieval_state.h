@@ -5,7 +5,10 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
 
 #include "text/types.h"
 #include "web/thread.h"
@@ -53,6 +56,29 @@ class RetrievalState {
   // Waits for the turn.
   CaptchaTurn TakeCaptchaTurn();
 
+  // An address step posts the file id and hash key of the page that the
+  // captcha steps asked for before it fetched; otherwise it posts a code the
+  // user read off one file with another file's values. A captcha step is
+  // marked when it is asked for, on the window's thread, and the mark is
+  // dropped when the step ends, whether it was stopped or not.
+  class CaptchaStepMark {
+   public:
+    CaptchaStepMark(RetrievalState* owner, std::uint64_t number) : owner_(owner), number_(number) {}
+    ~CaptchaStepMark();
+    CaptchaStepMark(const CaptchaStepMark&) = delete;
+    CaptchaStepMark& operator=(const CaptchaStepMark&) = delete;
+
+   private:
+    RetrievalState* owner_;
+    std::uint64_t number_;
+  };
+  std::unique_ptr<CaptchaStepMark> MarkCaptchaStep();
+  // The number of the captcha step marked last; 0 before the first.
+  std::uint64_t LastCaptchaStepMarked() const;
+  // Waits until every captcha step marked up to `last` has ended. False when
+  // the calling thread was stopped while it waited.
+  bool WaitForCaptchaSteps(std::uint64_t last);
+
  private:
   mutable std::mutex mutex_;
   // A flag under a plain mutex rather than a timed mutex: ThreadSanitizer
@@ -60,6 +86,10 @@ class RetrievalState {
   std::mutex turnMutex_;
   std::condition_variable turnFreed_;
   bool turnTaken_ = false;
+  mutable std::mutex stepsMutex_;
+  std::condition_variable stepEnded_;
+  std::uint64_t lastStepMarked_ = 0;
+  std::set<std::uint64_t> stepsRunning_;
   std::array<Text, 8> fields_;
   bool released_ = false;
 };

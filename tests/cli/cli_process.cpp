@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/time_scale.h"
+
 extern char** environ;
 
 namespace tessaly::cli::testing {
@@ -100,7 +102,8 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
     const pid_t waited = waitpid(pid, &status, WNOHANG);
     if (waited == pid) {
       ended = true;
-    } else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limitSeconds)) {
+    } else if (std::chrono::steady_clock::now() - start >
+               tessaly::testing::Scaled(std::chrono::seconds(limitSeconds))) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       break;

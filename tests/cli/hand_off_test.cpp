@@ -16,6 +16,7 @@
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/time_scale.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -53,7 +54,7 @@ TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
   const int status = tessaly::testing::RunShell(
       "/bin/sh '" + script + "' > log 2>&1",
       {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir},
-      std::chrono::seconds(60));
+      tessaly::testing::Scaled(std::chrono::seconds(60)));
   ASSERT_EQ(status, 0) << run.out << tessaly::testing::FileContents(folder.Path() / "log");
   for (const std::string& id : ids) {
     const fs::path saved = folder.Path() / demo::FindDemoFile(id)->name;

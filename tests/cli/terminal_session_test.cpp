@@ -10,6 +10,7 @@
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "tests/support/time_scale.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -111,7 +112,8 @@ TEST_F(TerminalSessionTest, WrongCodeAsksAgainAndCtrlCEndsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   tmux.Type("C-c");
   ASSERT_TRUE(tmux.WaitFor("exit=130")) << tmux.Screen();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            tessaly::testing::Scaled(std::chrono::seconds(3)));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 
 extern char** environ;
 
@@ -115,7 +116,8 @@ TEST(UnsafePeers, TerminateEndsAtOnceAndLeavesNoSolverOrPicture) {
   ASSERT_EQ(kill(cli, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(waitpid(cli, &status, 0), cli);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            tessaly::testing::Scaled(std::chrono::seconds(3)));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   for (int i = 0; i < 300 && Alive(solverPid); ++i)

@@ -128,7 +128,7 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
   const std::string gid = *added.value;
 
   EXPECT_EQ(client.Pause(gid).value, gid);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(10));
   Aria2State state = Aria2State::unknown;
   while (Clock::now() < deadline && state != Aria2State::paused) {
     state = client.TellStatus({gid}).value.value_or(std::vector<Aria2Status>(1)).front().state;
@@ -182,7 +182,7 @@ TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
   const Aria2Client client(Endpoint(), 3);
   const auto added = client.AddUri(*record);
   ASSERT_TRUE(added.ok()) << added.error;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(10));
   std::uint64_t completed = 0;
   while (Clock::now() < deadline && completed == 0) {
     const auto answer = client.TellStatus({*added.value});
@@ -196,7 +196,7 @@ TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
   daemon.Kill();
   const auto start = Clock::now();
   const auto answer = client.TellStatus({*added.value});
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(5)));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error.rfind("cannot reach aria2 at " + daemon.RpcUrl(), 0), 0u) << answer.error;
 }
@@ -241,7 +241,7 @@ TEST(Aria2Client, NoDaemonIsAClearErrorAtOnce) {
   const Aria2Client client({url, "s3cret-value", {}}, 3);
   const auto start = Clock::now();
   const auto added = client.AddUri({"http://127.0.0.1:1/a.zip", "", "agent", "", "a.zip"});
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(4)));
   ASSERT_FALSE(added.ok());
   EXPECT_EQ(added.error.rfind("cannot reach aria2 at " + url, 0), 0u) << added.error;
   EXPECT_EQ(added.error.find("s3cret-value"), std::string::npos);
@@ -256,7 +256,7 @@ TEST(Aria2Client, SilentDaemonTimesOut) {
   const auto status = client.TellStatus({"0000000000000001"});
   const auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_LT(took, testing::Scaled(std::chrono::seconds(3)));
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error, "aria2 at " + server.Url("/jsonrpc") + " did not answer within 1 s");
 }

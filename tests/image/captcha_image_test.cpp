@@ -161,7 +161,8 @@ TEST_P(TiffSizeTest, ReadAsTheDecoderReadsIt) {
   const auto start = std::chrono::steady_clock::now();
   Bytes encoded;
   EXPECT_EQ(ReencodeImage(GetParam().tiff, 5, {}, &encoded), GetParam().decodes);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            testing::Scaled(std::chrono::milliseconds(500)));
   if (GetParam().decodes) {
     // The picture libtiff decoded is the 16 x 16 one: PNG keeps it in IHDR.
     ASSERT_GE(encoded.length(), 24);

@@ -5,6 +5,7 @@
 
 #include "image/jpeg_display.h"
 #include "tests/image/image_fixtures.h"
+#include "tests/support/time_scale.h"
 #include "text/bytes_ops.h"
 
 namespace tessaly {
@@ -50,7 +51,7 @@ TEST(DecodeJpegForDisplay, EndlessScansAreCutShort) {
   const Bytes endless = testing::ProgressiveJpegRepeatingScan(1024, 10000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(DecodeJpegForDisplay(endless).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testing::Scaled(std::chrono::seconds(1)));
 }
 
 TEST(DecodeJpegForDisplay, StopsWhenTheBudgetIsSpent) {
@@ -58,7 +59,8 @@ TEST(DecodeJpegForDisplay, StopsWhenTheBudgetIsSpent) {
   const Bytes slow = testing::ProgressiveJpegRepeatingScan(2048, 50);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(DecodeJpegForDisplay(slow, std::chrono::milliseconds(1)).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            testing::Scaled(std::chrono::milliseconds(150)));
   EXPECT_TRUE(DecodeJpegForDisplay(slow).has_value());
 }
 

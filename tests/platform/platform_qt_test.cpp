@@ -60,7 +60,7 @@ class OpenUrlTest : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string WaitForRecord() {
-    for (int i = 0; i < 100 && !fs::exists(record); ++i)
+    for (int i = 0; i < 100 * testing::TestTimeScale() && !fs::exists(record); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(record);
     std::stringstream all;

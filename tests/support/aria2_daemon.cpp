@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/time_scale.h"
+
 namespace tessaly::testing {
 namespace {
 
@@ -76,7 +78,7 @@ bool Aria2Daemon::Start(const std::vector<std::string>& extraOptions) {
     process_ = ChildProcess(
         argv, {.environment = environment, .outputFile = (work_.Path() / "aria2c.log").string()});
     if (!process_.Started()) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline && process_.Running()) {
       if (Accepts(port_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -88,7 +90,7 @@ bool Aria2Daemon::Start(const std::vector<std::string>& extraOptions) {
 
 void Aria2Daemon::Kill() {
   process_.Signal(SIGKILL);
-  process_.Wait(std::chrono::seconds(5));
+  process_.Wait(Scaled(std::chrono::seconds(5)));
 }
 
 std::string Aria2Daemon::Log() const {

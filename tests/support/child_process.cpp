@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/time_scale.h"
+
 extern char** environ;
 
 namespace tessaly::testing {
@@ -125,9 +127,9 @@ void ChildProcess::Signal(int number) {
 void ChildProcess::Stop() {
   if (!Started() || status_) return;
   Signal(SIGTERM);
-  if (Wait(std::chrono::seconds(5))) return;
+  if (Wait(Scaled(std::chrono::seconds(5)))) return;
   Signal(SIGKILL);
-  Wait(std::chrono::seconds(5));
+  Wait(Scaled(std::chrono::seconds(5)));
 }
 
 int RunShell(const std::string& command, const ChildOptions& options,
@@ -137,7 +139,7 @@ int RunShell(const std::string& command, const ChildOptions& options,
   const std::optional<int> status = shell.Wait(longest);
   if (!status) {
     shell.Signal(SIGKILL);
-    shell.Wait(std::chrono::seconds(5));
+    shell.Wait(Scaled(std::chrono::seconds(5)));
     return -1;
   }
   return *status;

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/time_scale.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "workflow/control_names.h"
@@ -77,7 +78,8 @@ TEST(QtWindowControls, AReadWithNoWriteOnItsWayNeedsNoRoundTrip) {
   std::promise<Text> read;
   std::thread step([&] { read.set_value(controls.ReadEditText(controls::kPageAddressBox)); });
   auto answer = read.get_future();
-  const bool atOnce = answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  const bool atOnce =
+      answer.wait_for(testing::Scaled(std::chrono::seconds(2))) == std::future_status::ready;
   if (!atOnce)
     WaitUntil(
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });

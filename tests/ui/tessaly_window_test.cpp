@@ -14,10 +14,12 @@
 #include "demo/demo_service.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "ui/program_end.h"
+#include "ui/startup_settings.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
 #include "web/request_worker.h"
@@ -289,10 +291,116 @@ TEST_F(LateFirstCaptchaTest, AReplacedStepSendsNoFurtherRequest) {
   EXPECT_EQ(late.Requests().size(), 3u);  // two pages and the newer step's captcha
 }
 
+// A slow service, as across the internet: every answer comes late. Its pages
+// carry a hash key of their own file; it draws a code per captcha (the n-th
+// is n letters 'A' + n), and accepts a confirmation only with the file id, the
+// hash key and the code of the captcha it drew last.
+class SlowServiceTest : public TessalyWindowTest {
+ protected:
+  std::string ServiceHost() override { return "127.0.0.1:" + std::to_string(slow.Port()); }
+
+  static std::string CodeOf(int number) { return std::string(4, static_cast<char>('A' + number)); }
+  static std::string HashKeyOf(const std::string& fileId) { return "key-" + fileId; }
+  bool AllStepsEnded() { return RunningThreads() == 0 && !program->Window().Busy(); }
+  void AskForCaptchaOf(const std::string& fileId) {
+    TypeInto(kPageAddressBox,
+             QString::fromStdString("http://" + ServiceHost() + "/file/" + fileId));
+    Control<QPushButton>(kGetCaptchaButton)->click();
+  }
+
+  std::mutex mutex;
+  int issued = 0;
+  std::string lastCaptchaFile;
+  std::atomic<bool> slowed{false};
+  testing::LoopbackServer slow{[this](const testing::RecordedRequest& request,
+                                      testing::Connection& connection) {
+    if (slowed) std::this_thread::sleep_for(testing::Scaled(std::chrono::milliseconds(400)));
+    const std::string& target = request.target;
+    if (target.rfind("/randcodeV2.php?fid=", 0) == 0) {
+      {
+        std::lock_guard lock(mutex);
+        ++issued;
+        lastCaptchaFile = target.substr(target.find('=') + 1);
+      }
+      connection.Respond(200, testing::DrawImage(testing::FixtureFormat::Png, 90, 36).view());
+    } else if (target.rfind("/guest_loginV2.php", 0) == 0) {
+      std::lock_guard lock(mutex);
+      const bool right =
+          request.body.find("file_id=" + lastCaptchaFile + "&") != std::string::npos &&
+          request.body.find("hash_key=" + HashKeyOf(lastCaptchaFile) + "&") != std::string::npos &&
+          request.body.find("&randcode=" + CodeOf(issued) + "&") != std::string::npos;
+      connection.Respond(200, right ? "<a class=\"local\" href=\"" +
+                                          demo::Base64("http://x/" + lastCaptchaFile + ".bin") +
+                                          "\" id=\"local_free\">"
+                                    : std::string("<html>wrong</html>"));
+    } else {
+      const std::string fileId = target.substr(target.rfind('/') + 1);
+      connection.Respond(200, "<input name=\"hash_key\" value=\"" + HashKeyOf(fileId) + "\"/>");
+    }
+  }};
+};
+
+// The user asks for file B's captcha while file A's is still shown, and
+// confirms A's code (the button is enabled at once) before B's page has come.
+// The confirmation waits for B's captcha step and posts B's file id and hash
+// key: A's code is wrong for B, said once, and B's captcha stays to be solved.
+TEST_F(SlowServiceTest, ConfirmationDuringANewCaptchaStepPostsTheFileThatStepFetched) {
+  auto* getCaptcha = Control<QPushButton>(kGetCaptchaButton);
+  auto* getAddress = Control<QPushButton>(kGetAddressButton);
+  AskForCaptchaOf("1");
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
+  TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(1)));
+  getAddress->click();
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && !Shown(kPlainBox).isEmpty(); }));
+
+  slowed = true;
+  AskForCaptchaOf("2");
+  ASSERT_TRUE(getAddress->isEnabled());
+  TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(1)));
+  getAddress->click();
+  EXPECT_TRUE(getCaptcha->isEnabled());
+  EXPECT_FALSE(getAddress->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded(); }));
+
+  const std::vector<testing::RecordedRequest> requests = slow.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(requests[3].target, "/file/2");
+  EXPECT_EQ(requests[4].target, "/randcodeV2.php?fid=2");
+  EXPECT_EQ(requests[5].target, "/guest_loginV2.php");
+  EXPECT_NE(requests[5].body.find("file_id=2&hash_key=key-2&randcode=BBBB&"), std::string::npos)
+      << requests[5].body;
+  EXPECT_EQ(Caption(), Unicode(GbkLiteral("\n验证码输入错误\n重新点击 获取验证码")));
+  EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+
+  // B's captcha is still the one the service holds: its code gives B's address.
+  TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(2)));
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && !Shown(kPlainBox).isEmpty(); }));
+  EXPECT_EQ(Shown(kPlainBox), QStringLiteral("http://x/2.bin"));
+}
+
 TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
   testing::RecordingOpener opener;
   testing::DoubleClick(Control<QLabel>(kHomePageLabel));
   EXPECT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\nhttp://127.0.0.1:1/home\n");
+}
+
+// The program reads the aria2 secret once, at start-up: the browser the
+// window starts, and whatever that starts, get an environment without it.
+TEST_F(TessalyWindowTest, ChildrenOfTheWindowDoNotInheritTheAria2Secret) {
+  ASSERT_EQ(setenv("TESSALY_ARIA2_SECRET", "s3cret-of-the-daemon", 1), 0);
+  bool removed = false;
+  const Settings settings = TakeSettings(removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(settings.aria2Secret, Text("s3cret-of-the-daemon"));
+  testing::RecordingOpener opener;
+  testing::Press(Control<QLabel>(kHomePageLabel), Qt::LeftButton);
+  ASSERT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\n");
+  const std::string environment = opener.Environment();
+  unsetenv("TESSALY_ARIA2_SECRET");
+  EXPECT_NE(environment.find("PATH="), std::string::npos);  // the environment was written
+  EXPECT_EQ(environment.find("TESSALY_ARIA2_SECRET"), std::string::npos);
+  EXPECT_EQ(environment.find("s3cret-of-the-daemon"), std::string::npos);
 }
 
 void StoreStartPage(const std::filesystem::path& config, const std::string& page) {
@@ -375,7 +483,7 @@ TEST_F(StalledServiceTest, ProgramExitsWithCodeZeroWithoutWaitingForTheNetwork) 
       },
       ::testing::ExitedWithCode(0), "");
   // The request would wait 60 seconds and the server stalls for 30.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testing::Scaled(std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -83,15 +83,17 @@ inline void PressKey(QWidget* widget, int key, bool autoRepeat = false,
 }
 
 // A stand-in for xdg-open, first on PATH, that writes each address it is
-// given as a line of a record file.
+// given as a line of a record file, and the environment it got to another.
 class RecordingOpener {
  public:
   RecordingOpener() {
     dir_ = std::filesystem::temp_directory_path() / ("tessaly-opener-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     record_ = dir_ / "opened";
+    environment_ = dir_ / "environment";
     std::ofstream script(dir_ / "xdg-open");
-    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
+    script << "#!/bin/sh\nenv > '" << environment_.string() << "'\nprintf '%s\\n' \"$1\" >> '"
+           << record_.string() << "'\n";
     script.close();
     std::filesystem::permissions(dir_ / "xdg-open", std::filesystem::perms::owner_all);
     oldPath_ = getenv("PATH");
@@ -102,12 +104,9 @@ class RecordingOpener {
     std::filesystem::remove_all(dir_);
   }
   // The addresses opened so far, one per line.
-  std::string Opened() const {
-    std::ifstream in(record_);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string Opened() const { return Contents(record_); }
+  // The environment of the latest opener, as `env` lists it.
+  std::string Environment() const { return Contents(environment_); }
   // Waits a little for a detached opener to have written.
   std::string OpenedAfterSettling() const {
     std::this_thread::sleep_for(Scaled(std::chrono::milliseconds(300)));
@@ -115,8 +114,16 @@ class RecordingOpener {
   }
 
  private:
+  static std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
   std::filesystem::path dir_;
   std::filesystem::path record_;
+  std::filesystem::path environment_;
   std::string oldPath_;
 };
 

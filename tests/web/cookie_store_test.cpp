@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
 #include "web/timed_request.h"
@@ -154,7 +155,7 @@ TEST_F(CookieTest, ThousandsOfCookiesInOneResponseKeepTheStoreSmall) {
     AnswerWith(lines);
     const auto start = std::chrono::steady_clock::now();
     Fetch("http://a.localhost:PORT/set", {.cookies = std::string(prefix) == "d" ? "mine=1" : ""});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testing::Scaled(std::chrono::seconds(5)));
   }
   EXPECT_LE(StoredCookies().size(), 100u);  // at most 50 from each response
   EXPECT_GT(StoredCookies().size(), 0u);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
 #include "web/curl_api.h"
@@ -233,7 +234,7 @@ TEST_F(ExchangeTest, StoppedCallerSaysStopped) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   StopThread(step);
   const auto start = Clock::now();
-  while (!done && Clock::now() - start < std::chrono::seconds(5))
+  while (!done && Clock::now() - start < testing::Scaled(std::chrono::seconds(5)))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(done);
   EXPECT_STREQ(EndName(outcome.end), "stopped");
@@ -318,7 +319,7 @@ TEST_P(ResponseBodyTest, BoundedAndNeverDecoded) {
   EXPECT_STREQ(EndName(outcome.end), EndName(row.end));
   EXPECT_EQ(body.length(), static_cast<int>(row.body.size()));
   EXPECT_TRUE(body.str() == row.body);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(10)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -438,7 +439,7 @@ TEST_F(ExchangeTest, AbandonedExchangeHasEndedWhenTheCallReturns) {
       StopThread(step);
     }
     const auto start = Clock::now();
-    while (!returned && Clock::now() - start < std::chrono::seconds(5))
+    while (!returned && Clock::now() - start < testing::Scaled(std::chrono::seconds(5)))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (plain.joinable()) plain.join();
     ASSERT_TRUE(returned);

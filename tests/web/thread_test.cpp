@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/time_scale.h"
+
 namespace tessaly {
 namespace {
 
@@ -15,7 +17,7 @@ using namespace std::chrono_literals;
 
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + testing::Scaled(limit);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(1ms);
@@ -72,7 +74,7 @@ TEST(StartThread, EveryRoutineStartsAtOnceHoweverManyRun) {
   for (int i = 0; i < kRoutines; ++i)
     ASSERT_TRUE(StartThread([&] {
       ++started;
-      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      const auto deadline = std::chrono::steady_clock::now() + testing::Scaled(5s);
       while (started < kRoutines && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
       if (started == kRoutines) ++sawAll;

@@ -10,6 +10,7 @@
 #include "tests/image/image_fixtures.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/time_scale.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "web/cookie_store.h"
@@ -172,11 +173,11 @@ TEST(CaptchaTurnTest, ASecondCaptchaRequestWaitsForTheOneInFlight) {
     std::lock_guard lock(mutex);
     return !arrived.empty();
   };
-  for (int i = 0; i < 500 && !firstArrived(); ++i)
+  for (int i = 0; i < 500 * testing::TestTimeScale() && !firstArrived(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(firstArrived());
   ASSERT_TRUE(StartThread(step));
-  for (int i = 0; i < 1000 && RunningThreads() > 0; ++i)
+  for (int i = 0; i < 1000 * testing::TestTimeScale() && RunningThreads() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(RunningThreads(), 0);
 
