@@ -52,11 +52,13 @@ class DemoSessionTest : public ::testing::Test {
     return result && result->body.find(demo::Base64(plain)) != std::string::npos;
   }
 
-  demo::DemoService service;
-  std::unique_ptr<httplib::Client> client;
+  // What the service's threads write goes first, so it outlives them: the
+  // service, declared last, stops before these are destroyed.
   std::mutex mutex;
   std::vector<std::string> codes;
   std::vector<std::string> sessions;
+  demo::DemoService service;
+  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(DemoSessionTest, EachFileOfASessionKeepsItsOwnCaptcha) {
