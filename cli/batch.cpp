@@ -26,8 +26,10 @@ struct Job {
 // It is also the batch's session gate. The service hands out its session
 // cookie with its first answer. Jobs that all started without one would each
 // get a session of their own, and the shared store would swap them under each
-// other's feet between captcha and form. So one job runs alone until the
-// first address's captcha step is done.
+// other's feet between captcha and form. So one job runs alone until a
+// captcha has come from the service; an address that failed before that (a
+// blank one, or a page the service never answered) leaves the gate shut and
+// the same job goes on to the next address.
 class BatchQueue {
  public:
   BatchQueue(const AddressSource& source, std::size_t lookAhead, const ResultSink& sink)
@@ -155,16 +157,15 @@ bool RunBatch(const AddressSource& addresses, const Settings& settings, CaptchaS
   BatchQueue queue(addresses, 2 * jobs, sink);
   FileTurns fileTurns;
   std::atomic<bool> allResolved{true};
-  ResolveOptions first = options.resolve;
-  first.afterFirstCaptchaStep = [&queue] { queue.OpenSessionGate(); };
+  ResolveOptions resolve = options.resolve;
+  resolve.captchaCame = [&queue] { queue.OpenSessionGate(); };
   const auto work = [&](bool opensTheGate) {
     if (!opensTheGate) queue.WaitForSessionGate();
     while (std::optional<Job> job = queue.Take()) {
       AddressResult result;
       {
         const FileTurns::Held turn(fileTurns, fileTurns.Take(job->address));
-        result = ResolveAddress(job->address, settings, answers,
-                                job->index == 0 ? first : options.resolve);
+        result = ResolveAddress(job->address, settings, answers, resolve);
       }
       HandOff(result, options.handOff);
       if (!result.Succeeded()) allResolved = false;
