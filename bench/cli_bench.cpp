@@ -2,7 +2,11 @@
 // - 50 addresses of a service that answers each request 50 ms late, resolved
 //   with a solver and --jobs 4, against the same 50 with --jobs 1;
 // - start-up of `tessaly-cli --version`, against a minimal program linked
-//   with the same libraries.
+//   with the same libraries;
+// - peak memory of a list of 100,000 addresses on standard input, against a
+//   list of 10. The lines hold a zero byte, so each is a bad address, answered
+//   without the network: what is measured is the reading and the keeping of
+//   results, which must not grow with the list.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include "bench/ratio_reporter.h"
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "tests/cli/list_feed.h"
 #include "tests/cli/solver_service.h"
 
 extern char** environ;
@@ -98,9 +103,32 @@ void Baseline_CliStartUp(benchmark::State& state) {
 
 TESSALY_BENCHMARK_PAIR(CliStartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200));
 
+// The "time" of an iteration is the peak memory, in MiB shown as ms, so the
+// ratio printed is that of the two peaks.
+void PeakForList(benchmark::State& state, std::size_t lines) {
+  for (auto _ : state) {
+    const cli::testing::ListFeed feed = cli::testing::FeedList(std::string("\0\n", 2), lines);
+    if (feed.exitCode != 1 || feed.errLines != lines || feed.peakKiB <= 0) {
+      state.SkipWithError("the bad addresses were not answered as bad");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(feed.peakKiB) / 1024 / 1000);
+    state.counters["peak_KiB"] = static_cast<double>(feed.peakKiB);
+  }
+}
+
+void AddressListPeak(benchmark::State& state) { PeakForList(state, 100'000); }
+void Baseline_AddressListPeak(benchmark::State& state) { PeakForList(state, 10); }
+
+TESSALY_BENCHMARK_PAIR(AddressListPeak, ->Unit(benchmark::kMillisecond)
+                                            ->UseManualTime()
+                                            ->Iterations(1)
+                                            ->Repetitions(3));
+
 // 3.5 times faster.
 TESSALY_RATIO_TARGET(ParallelBatch, "<= 0.286");
 TESSALY_RATIO_TARGET(CliStartUp, "<= 1.5");
+TESSALY_RATIO_TARGET(AddressListPeak, "<= 1.5");
 
 }  // namespace
 }  // namespace tessaly

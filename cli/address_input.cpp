@@ -4,29 +4,29 @@
 #include "cli/terminal_text.h"
 
 namespace tessaly::cli {
-namespace {
 
-void Keep(const std::string& line, std::vector<std::string>& addresses) {
-  const std::string address = TrimmedLine(line);
-  if (!address.empty() && address[0] != '#') addresses.push_back(address);
-}
-
-}  // namespace
-
-bool ReadAddressLines(std::FILE* input, std::vector<std::string>& addresses) {
-  // One byte over the limit is enough to refuse the address later.
+std::optional<std::string> AddressReader::Next() {
   constexpr std::size_t kKept = kMaxAddressBytes + 1;
   std::string line;
-  for (int c = std::fgetc(input); c != EOF; c = std::fgetc(input)) {
-    if (c == '\n') {
-      Keep(line, addresses);
-      line.clear();
-    } else if (line.size() < kKept) {
-      line += static_cast<char>(c);
+  bool any = false;  // a line was begun, so the end of input ends it
+  for (;;) {
+    const int c = std::fgetc(input_);
+    if (c == EOF) {
+      failed_ = std::ferror(input_) != 0;
+      if (failed_ || !any) return std::nullopt;
+    } else {
+      any = true;
+      if (c != '\n') {
+        if (line.size() < kKept) line += static_cast<char>(c);
+        continue;
+      }
     }
+    std::string address = TrimmedLine(line);
+    if (!address.empty() && address[0] != '#') return address;
+    if (c == EOF) return std::nullopt;
+    line.clear();
+    any = false;
   }
-  Keep(line, addresses);
-  return std::ferror(input) == 0;
 }
 
 }  // namespace tessaly::cli

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -14,46 +13,134 @@
 namespace tessaly::cli {
 namespace {
 
-// Results arrive in any order; each is handed on once all before it were.
-class InOrder {
+struct Job {
+  std::size_t index = 0;
+  std::string address;
+};
+
+// Hands out the list's addresses and prints the results in their order. A job
+// that finished before an earlier one keeps its result here until that one is
+// printed; a job takes no new address while `lookAhead` results wait so, so
+// a slow address early in the list cannot make the waiting results pile up.
+//
+// It is also the batch's session gate. The service hands out its session
+// cookie with its first answer. Jobs that all started without one would each
+// get a session of their own, and the shared store would swap them under each
+// other's feet between captcha and form. So one job runs alone until a
+// captcha has come from the service; an address that failed before that (a
+// blank one, or a page the service never answered) leaves the gate shut and
+// the same job goes on to the next address.
+class BatchQueue {
  public:
-  InOrder(std::size_t count, const ResultSink& sink) : results_(count), sink_(sink) {}
+  BatchQueue(const AddressSource& source, std::size_t lookAhead, const ResultSink& sink)
+      : source_(source), lookAhead_(lookAhead), sink_(sink) {}
+
+  std::optional<Job> Take() {
+    std::lock_guard reading(readMutex_);
+    if (ended_) return std::nullopt;
+    const std::size_t index = taken_;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return index < printed_ + lookAhead_; });
+    }
+    std::optional<std::string> address = source_();
+    if (!address) {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      changed_.notify_all();
+      return std::nullopt;
+    }
+    ++taken_;
+    return Job{index, std::move(*address)};
+  }
 
   void Done(std::size_t index, AddressResult result) {
     std::lock_guard lock(mutex_);
-    results_[index] = std::move(result);
-    while (next_ < results_.size() && results_[next_]) {
-      sink_(*results_[next_]);
-      results_[next_].reset();
-      ++next_;
+    if (index != printed_) {
+      waiting_.emplace(index, std::move(result));
+      return;
     }
+    sink_(result);
+    ++printed_;
+    for (auto next = waiting_.begin(); next != waiting_.end() && next->first == printed_;
+         next = waiting_.erase(next)) {
+      sink_(next->second);
+      ++printed_;
+    }
+    changed_.notify_all();
+  }
+
+  void OpenSessionGate() {
+    std::lock_guard lock(mutex_);
+    sessionOpen_ = true;
+    changed_.notify_all();
+  }
+
+  // Until the gate opens, or the list ended with it shut.
+  void WaitForSessionGate() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return sessionOpen_ || ended_; });
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::optional<AddressResult>> results_;
-  std::size_t next_ = 0;
+  const AddressSource& source_;
+  const std::size_t lookAhead_;
   const ResultSink& sink_;
+  std::mutex readMutex_;  // the source and the count of addresses taken
+  std::size_t taken_ = 0;
+  std::mutex mutex_;  // the rest; the list's end is written under both
+  std::condition_variable changed_;
+  bool ended_ = false;
+  std::size_t printed_ = 0;
+  std::map<std::size_t, AddressResult> waiting_;
+  bool sessionOpen_ = false;
 };
 
 // The service keeps one captcha per session and file, and accepts only the
 // last one drawn for a file: two jobs for the same file id (the same page
 // twice, or a page that did not come, whose captcha is still fetched) would
 // refuse each other's answers. Such jobs take turns; the others run freely.
+// A file's turn is forgotten once no job holds or waits for it.
 class FileTurns {
+  struct Turn {
+    std::mutex mutex;
+    int users = 0;
+  };
+  using Turns = std::map<std::string, Turn>;  // nodes stay put while others come and go
+
  public:
-  std::unique_lock<std::mutex> Take(const std::string& pageAddress) {
-    std::mutex* turn = nullptr;
+  class Held {
+   public:
+    Held(FileTurns& owner, Turns::iterator turn) : owner_(owner), turn_(turn) {}
+    ~Held() { owner_.Release(turn_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    FileTurns& owner_;
+    Turns::iterator turn_;
+  };
+
+  Turns::iterator Take(const std::string& pageAddress) {
+    Turns::iterator turn;
     {
       std::lock_guard lock(mutex_);
-      turn = &turns_[ParseFileId(Text(pageAddress)).str()];
+      turn = turns_.try_emplace(ParseFileId(Text(pageAddress)).str()).first;
+      ++turn->second.users;
     }
-    return std::unique_lock(*turn);
+    turn->second.mutex.lock();
+    return turn;
   }
 
  private:
+  void Release(Turns::iterator turn) {
+    turn->second.mutex.unlock();
+    std::lock_guard lock(mutex_);
+    if (--turn->second.users == 0) turns_.erase(turn);
+  }
+
   std::mutex mutex_;
-  std::map<std::string, std::mutex> turns_;  // nodes stay put while others are added
+  Turns turns_;
 };
 
 void WriteAll(std::FILE* stream, const std::string& text) {
@@ -64,43 +151,29 @@ void WriteAll(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-bool RunBatch(const std::vector<std::string>& addresses, const Settings& settings,
-              CaptchaSource& answers, const BatchOptions& options, const ResultSink& sink) {
-  InOrder inOrder(addresses.size(), sink);
+bool RunBatch(const AddressSource& addresses, const Settings& settings, CaptchaSource& answers,
+              const BatchOptions& options, const ResultSink& sink) {
+  const std::size_t jobs = static_cast<std::size_t>(std::max(1, options.jobs));
+  BatchQueue queue(addresses, 2 * jobs, sink);
   FileTurns fileTurns;
-  std::atomic<std::size_t> next{0};
   std::atomic<bool> allResolved{true};
-  // The service hands out its session cookie with the first answer. Jobs that
-  // all started without one would each get a session of their own, and the
-  // shared store would swap them under each other's feet between captcha and
-  // form. So the others start once the first address's captcha step is done.
-  std::mutex sessionMutex;
-  std::condition_variable sessionChanged;
-  bool sessionReady = false;
-  ResolveOptions first = options.resolve;
-  first.afterFirstCaptchaStep = [&] {
-    std::lock_guard lock(sessionMutex);
-    sessionReady = true;
-    sessionChanged.notify_all();
-  };
-  const auto work = [&](bool starts) {
-    if (!starts) {
-      std::unique_lock lock(sessionMutex);
-      sessionChanged.wait(lock, [&] { return sessionReady; });
-    }
-    for (std::size_t index = next++; index < addresses.size(); index = next++) {
-      const auto turn = fileTurns.Take(addresses[index]);
-      AddressResult result =
-          ResolveAddress(addresses[index], settings, answers, index == 0 ? first : options.resolve);
+  ResolveOptions resolve = options.resolve;
+  resolve.captchaCame = [&queue] { queue.OpenSessionGate(); };
+  const auto work = [&](bool opensTheGate) {
+    if (!opensTheGate) queue.WaitForSessionGate();
+    while (std::optional<Job> job = queue.Take()) {
+      AddressResult result;
+      {
+        const FileTurns::Held turn(fileTurns, fileTurns.Take(job->address));
+        result = ResolveAddress(job->address, settings, answers, resolve);
+      }
       HandOff(result, options.handOff);
       if (!result.Succeeded()) allResolved = false;
-      inOrder.Done(index, std::move(result));
+      queue.Done(job->index, std::move(result));
     }
   };
-  const std::size_t workers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), addresses.size());
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < workers; ++i) {
+  for (std::size_t i = 1; i < jobs; ++i) {
     // Fewer threads than asked still resolve every address.
     try {
       threads.emplace_back(work, false);
@@ -111,6 +184,13 @@ bool RunBatch(const std::vector<std::string>& addresses, const Settings& setting
   work(true);
   for (std::thread& thread : threads) thread.join();
   return allResolved;
+}
+
+AddressSource ListSource(const std::vector<std::string>& addresses) {
+  return [&addresses, next = std::size_t{0}]() mutable -> std::optional<std::string> {
+    if (next == addresses.size()) return std::nullopt;
+    return addresses[next++];
+  };
 }
 
 ResultSink StreamSink(const OutputStyle& style, std::FILE* out, std::FILE* err) {

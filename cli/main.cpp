@@ -33,32 +33,59 @@ int UsageError(const std::string& message) {
   return kUsageError;
 }
 
-// The addresses to resolve, from the command line, --input or standard input.
-bool CollectAddresses(const Options& options, std::vector<std::string>& addresses,
-                      std::string& error) {
-  if (!options.addresses.empty()) {
-    addresses = options.addresses;
-    return true;
-  }
-  if (options.inputFile.empty() || options.inputFile == "-") {
-    if (options.inputFile.empty() && isatty(STDIN_FILENO)) {
-      error = "no page address given";
+// Where the addresses come from: the command line, --input or standard input.
+// A file is opened here; its lines are read as the batch asks for them.
+class AddressList {
+ public:
+  // False, with the reason, when there is nothing to read from.
+  bool Open(const Options& options, std::string& error) {
+    if (!options.addresses.empty()) {
+      source_ = ListSource(options.addresses);
+      return true;
+    }
+    if (options.inputFile.empty() || options.inputFile == "-") {
+      if (options.inputFile.empty() && isatty(STDIN_FILENO)) {
+        error = "no page address given";
+        return false;
+      }
+      name_ = "standard input";
+      Read(stdin);
+      return true;
+    }
+    file_.reset(std::fopen(options.inputFile.c_str(), "rb"));
+    if (!file_) {
+      error = "cannot open '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
       return false;
     }
-    if (ReadAddressLines(stdin, addresses)) return true;
-    error = std::string("cannot read standard input: ") + std::strerror(errno);
-    return false;
+    name_ = "'" + ShownInLine(options.inputFile) + "'";
+    Read(file_.get());
+    return true;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(options.inputFile.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = "cannot open '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
-    return false;
+
+  const AddressSource& Source() const { return source_; }
+
+  // Why the list ended early; empty when it was read to its end.
+  std::string ReadError() const {
+    return reader_ && reader_->Failed() ? "cannot read " + name_ + ": " + std::strerror(readErrno_)
+                                        : std::string();
   }
-  if (ReadAddressLines(file.get(), addresses)) return true;
-  error = "cannot read '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
-  return false;
-}
+
+ private:
+  void Read(std::FILE* input) {
+    reader_.emplace(input);
+    source_ = [this] {
+      std::optional<std::string> address = reader_->Next();
+      if (reader_->Failed()) readErrno_ = errno;
+      return address;
+    };
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  std::optional<AddressReader> reader_;
+  AddressSource source_;
+  std::string name_;
+  int readErrno_ = 0;
+};
 
 }  // namespace
 
@@ -83,8 +110,8 @@ int main(int argc, char** argv) {
     return kAllResolved;
   }
 
-  std::vector<std::string> addresses;
-  if (std::string error; !CollectAddresses(options, addresses, error)) return UsageError(error);
+  AddressList addresses;
+  if (std::string error; !addresses.Open(options, error)) return UsageError(error);
 
   const tessaly::Settings settings = tessaly::ReadSettings();
   std::unique_ptr<CaptchaSource> answers;
@@ -111,14 +138,18 @@ int main(int argc, char** argv) {
       StreamSink({options.format, options.print, options.aria2}, stdout, stderr);
   std::vector<FollowedDownload> followed;
   const bool allResolved =
-      RunBatch(addresses, settings, *answers, batch, [&](const AddressResult& result) {
+      RunBatch(addresses.Source(), settings, *answers, batch, [&](const AddressResult& result) {
         streams(result);
         if (!result.gid.empty())
           followed.push_back({result.pageAddress, result.gid, result.fileName});
       });
+  // The addresses before a read error were resolved and handed on all the same.
+  const std::string readError = addresses.ReadError();
+  if (!readError.empty()) UsageError(readError);
   bool allDownloaded = true;
   if (options.wait && !followed.empty())
     allDownloaded =
         WaitForDownloads(*aria2, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+  if (!readError.empty()) return kUsageError;
   return allResolved && allDownloaded ? kAllResolved : kSomeFailed;
 }

@@ -1,8 +1,15 @@
 #include "cli/resolve_address.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "cli/failure_words.h"
+#include "cli/interruption.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_window.h"
 #include "text/text_ops.h"
@@ -28,11 +35,29 @@ void CopyFields(const RetrievalState& state, AddressResult& result) {
     result.fields[i] = state.Get(static_cast<Field>(i));
 }
 
+// Written beside the file and renamed over it: a reader never finds a cut or
+// mixed picture there.
 std::string WritePicture(const std::string& path, const Bytes& picture) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(picture.str().data(), static_cast<std::streamsize>(picture.str().size()));
-  file.close();
-  return file ? std::string() : "cannot write the captcha picture to '" + ShownInLine(path) + "'";
+  const std::string failed = "cannot write the captcha picture to '" + ShownInLine(path) + "'";
+  std::string scratch = path + ".XXXXXX";
+  const int fd = mkostemp(scratch.data(), O_CLOEXEC);
+  if (fd < 0) return failed + ": " + std::strerror(errno);
+  const int slot = RegisterScratchFile(scratch);
+  std::string_view left = picture.view();
+  int error = 0;
+  while (!left.empty() && error == 0) {
+    const ssize_t written = write(fd, left.data(), left.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0)
+      error = written < 0 ? errno : EIO;
+    else
+      left.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(scratch.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(scratch.c_str());
+  ForgetScratchFile(slot);
+  return error == 0 ? std::string() : failed + ": " + std::strerror(error);
 }
 
 void Fail(AddressResult& result, AddressStatus status, std::string error) {
@@ -40,26 +65,10 @@ void Fail(AddressResult& result, AddressStatus status, std::string error) {
   result.error = std::move(error);
 }
 
-// Calls the hook once, however the resolving ends.
-class FirstStepHook {
- public:
-  explicit FirstStepHook(const std::function<void()>& hook) : hook_(hook) {}
-  ~FirstStepHook() { Call(); }
-  void Call() {
-    if (hook_ && !called_) hook_();
-    called_ = true;
-  }
-
- private:
-  const std::function<void()>& hook_;
-  bool called_ = false;
-};
-
 }  // namespace
 
 AddressResult ResolveAddress(const std::string& pageAddress, const Settings& settings,
                              CaptchaSource& answers, const ResolveOptions& options) {
-  FirstStepHook firstStepEnded(options.afterFirstCaptchaStep);
   AddressResult result;
   result.pageAddress = pageAddress;
   if (std::string problem = AddressProblem(pageAddress); !problem.empty()) {
@@ -74,7 +83,8 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     window.TakeCaption();
     FetchCaptcha(state, window, settings);
-    firstStepEnded.Call();
+    const Bytes picture = window.Picture();
+    if (!picture.empty() && options.captchaCame) options.captchaCame();
     const Text caption = window.TakeCaption().value_or(Text());
     CopyFields(state, result);
     result.downloadPage = state.Get(Field::pageUrl);
@@ -90,7 +100,6 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
              "the page holds no hash key: it is no file's download page, or the file is gone");
       return result;
     }
-    const Bytes picture = window.Picture();
     if (picture.empty()) {
       const auto words = ExchangeFailureWords(caption);
       Fail(result, AddressStatus::noCaptcha,

@@ -14,9 +14,13 @@ namespace tessaly::cli {
 
 struct ResolveOptions {
   int retries = 2;
-  std::string captchaFile;  // each captcha picture also written here, when given
-  // Called once the first captcha step has ended (or the address failed before it).
-  std::function<void()> afterFirstCaptchaStep;
+  // Each captcha picture also written here, when given: into a new file in the
+  // same folder first, then renamed over it, so that the file always holds one
+  // whole picture even while parallel jobs write theirs.
+  std::string captchaFile;
+  // Called after each captcha step that got a captcha picture from the
+  // service: its session cookie is in the store by then.
+  std::function<void()> captchaCame;
 };
 
 // Longer page addresses are refused before anything is sent.

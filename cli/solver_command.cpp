@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +102,10 @@ struct Spawned {
 };
 
 // Runs the command in a process group of its own (so a time-out ends whatever
-// it started too), standard input from /dev/null, standard output into `out`.
+// it started too), standard input from /dev/null, standard output into `out`,
+// standard error ours. Every other descriptor is closed in the child: other
+// jobs' connections to the service and libcurl's own socket pairs are not
+// close-on-exec, and they are no business of the solver's.
 Spawned Spawn(const std::string& command, const std::string& argument, int out) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -119,6 +123,7 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
   bool ready =
       posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO) == 0 &&
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
                                                 POSIX_SPAWN_SETSIGMASK) == 0 &&
       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
@@ -149,40 +154,63 @@ int MillisecondsUntil(Clock::time_point deadline) {
   return left.count() <= 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Reads the first line until the output ends or the deadline passes; false
-// when the deadline passed first. Output beyond the first line is read and dropped.
-bool ReadFirstLine(int fd, Clock::time_point deadline, std::string& line) {
+struct SolverEnd {
+  bool inTime = false;  // it ended before the deadline
+  int status = -1;      // its wait status; -1 when it could not be waited for
+  std::string line;     // the first line it printed
+};
+
+// Reads the solver's output until it has ended: its first line is kept, the
+// rest read and dropped, so that a solver that prints much is not stopped
+// by a full pipe. A child the solver left behind may hold the pipe open: the
+// turn ends when the solver has ended and its output so far is read, not at
+// the pipe's end.
+SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
+  // How often the solver is looked at while its output stays quiet.
+  constexpr int kLookMs = 10;
+  SolverEnd end;
   bool lineEnded = false;
+  bool outputOpen = true;
+  bool ended = false;
   for (;;) {
+    if (!ended) {
+      const pid_t waited = waitpid(pid, &end.status, WNOHANG);
+      if (waited == pid || (waited < 0 && errno != EINTR)) {
+        ended = true;
+        if (waited < 0) end.status = -1;
+      }
+    }
+    if (Clock::now() >= deadline) return end;
+    if (!outputOpen) {
+      if (ended) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+      continue;
+    }
+    // Once it has ended, only what is already written is read.
     pollfd poller{fd, POLLIN, 0};
-    const int ready = poll(&poller, 1, MillisecondsUntil(deadline));
+    const int ready = poll(&poller, 1, ended ? 0 : std::min(kLookMs, MillisecondsUntil(deadline)));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0) return end;
+    if (ready == 0) {
+      if (ended) break;
+      continue;
+    }
     char buffer[4096];
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return true;
+    if (got <= 0) {
+      outputOpen = false;
+      continue;
+    }
     for (ssize_t i = 0; i < got && !lineEnded; ++i) {
       if (buffer[i] == '\n')
         lineEnded = true;
-      else if (line.size() < kMaxLineBytes)
-        line += buffer[i];
+      else if (end.line.size() < kMaxLineBytes)
+        end.line += buffer[i];
     }
   }
-}
-
-// The solver's exit status, or -1 when the deadline passed first.
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
-  for (;;) {
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return true;
-    if (ended < 0 && errno != EINTR) {
-      status = -1;
-      return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  end.inTime = true;
+  return end;
 }
 
 }  // namespace
@@ -204,11 +232,10 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
   if (solver.pid < 0) return {{}, solver.error, true};
   const int slot = RegisterSolver(solver.pid);
 
-  const Clock::time_point deadline = Clock::now() + timeout_;
-  std::string line;
-  int status = 0;
-  const bool inTime =
-      ReadFirstLine(readEnd.get(), deadline, line) && WaitUntil(solver.pid, deadline, status);
+  const SolverEnd end = AwaitSolver(solver.pid, readEnd.get(), Clock::now() + timeout_);
+  readEnd.Reset();  // a child left behind that writes on gets a broken pipe, not us
+  const bool inTime = end.inTime;
+  int status = end.status;
   if (!inTime) {
     kill(-solver.pid, SIGKILL);
     while (waitpid(solver.pid, &status, 0) < 0 && errno == EINTR) {
@@ -229,7 +256,7 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
     return {{},
             "the captcha solver failed with exit status " + std::to_string(WEXITSTATUS(status)),
             false};
-  const std::string code = TrimmedLine(line);
+  const std::string code = TrimmedLine(end.line);
   if (code.empty()) return {{}, "the captcha solver printed no answer", false};
   return {code, {}, false};
 }

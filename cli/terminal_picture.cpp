@@ -28,6 +28,14 @@ using ChafaPtr = std::unique_ptr<T, ChafaDeleter>;
 
 // Terminal cells are about twice as high as wide.
 constexpr int kCellAspect = 2;
+// A captcha is a small picture; one of a strange shape is still drawn, but
+// never larger than this many cells (a screen of text) ...
+constexpr int kMaxColumns = 80;
+constexpr int kMaxRows = 30;
+// ... from at most this many pixels a side, and what it takes to draw is
+// never written when it is larger than this.
+constexpr int kMaxPixelSide = 512;
+constexpr std::size_t kMaxOutputBytes = 1 << 20;
 constexpr const char* kResetColours = "\033[0m";
 
 PictureKind KindFor(const ChafaTermInfo* info) {
@@ -76,12 +84,68 @@ std::vector<std::uint8_t> AsRgb(const DecodedPicture& picture) {
   return rgb;
 }
 
+// The picture scaled down, keeping its shape, to at most kMaxPixelSide a side;
+// each pixel is the mean of those it stands for.
+DecodedPicture Bounded(DecodedPicture picture) {
+  const int side = std::max(picture.width, picture.height);
+  if (side <= kMaxPixelSide) return picture;
+  const auto scaled = [side](int length) {
+    return std::max(1, static_cast<int>(std::int64_t{length} * kMaxPixelSide / side));
+  };
+  DecodedPicture small;
+  small.width = scaled(picture.width);
+  small.height = scaled(picture.height);
+  small.channels = picture.channels;
+  small.pixels.resize(static_cast<std::size_t>(small.width) * small.height * small.channels);
+  const auto from = [](int at, int length, int smallLength) {
+    return static_cast<int>(std::int64_t{at} * length / smallLength);
+  };
+  for (int y = 0; y < small.height; ++y) {
+    const int top = from(y, picture.height, small.height);
+    const int bottom = std::max(top + 1, from(y + 1, picture.height, small.height));
+    for (int x = 0; x < small.width; ++x) {
+      const int left = from(x, picture.width, small.width);
+      const int right = std::max(left + 1, from(x + 1, picture.width, small.width));
+      for (int c = 0; c < picture.channels; ++c) {
+        std::uint64_t sum = 0;
+        for (int sy = top; sy < bottom; ++sy)
+          for (int sx = left; sx < right; ++sx)
+            sum +=
+                picture
+                    .pixels[(static_cast<std::size_t>(sy) * picture.width + sx) * picture.channels +
+                            c];
+        small.pixels[(static_cast<std::size_t>(y) * small.width + x) * small.channels + c] =
+            static_cast<std::uint8_t>(sum / (static_cast<std::uint64_t>(bottom - top) *
+                                             static_cast<std::uint64_t>(right - left)));
+      }
+    }
+  }
+  return small;
+}
+
+struct Cells {
+  int columns;
+  int rows;
+};
+
+// As wide as the terminal allows and high as the shape asks, unless that is
+// more than kMaxRows: then that high and as wide as the shape asks.
+Cells CanvasCells(int columns, int width, int height) {
+  const int most = std::clamp(columns, 8, kMaxColumns);
+  const std::int64_t rows = std::int64_t{most} * height / (std::int64_t{width} * kCellAspect);
+  if (rows <= kMaxRows) return {most, std::max<int>(1, static_cast<int>(rows))};
+  const std::int64_t narrow = std::int64_t{kMaxRows} * kCellAspect * width / height;
+  return {std::max<int>(1, static_cast<int>(narrow)), kMaxRows};
+}
+
 }  // namespace
 
 TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
-  const std::optional<DecodedPicture> picture = DecodeJpegForDisplay(jpeg);
-  if (!picture || picture->width <= 0 || picture->height <= 0) return {};
-  const std::vector<std::uint8_t> rgb = AsRgb(*picture);
+  std::optional<DecodedPicture> decoded = DecodeJpegForDisplay(jpeg);
+  if (!decoded || decoded->width <= 0 || decoded->height <= 0) return {};
+  const DecodedPicture picture = Bounded(std::move(*decoded));
+  decoded.reset();
+  const std::vector<std::uint8_t> rgb = AsRgb(picture);
 
   ChafaPtr<gchar*> environment(g_get_environ());
   ChafaTermDb* database = chafa_term_db_get_default();  // owned by libchafa
@@ -93,9 +157,8 @@ TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
 
   TerminalPicture result;
   result.kind = KindFor(info.get());
-  const int width = std::clamp(columns, 8, 80);
-  const int height = std::max(1, (width * picture->height) / (picture->width * kCellAspect));
-  chafa_canvas_config_set_geometry(config.get(), width, height);
+  const Cells cells = CanvasCells(columns, picture.width, picture.height);
+  chafa_canvas_config_set_geometry(config.get(), cells.columns, cells.rows);
   chafa_canvas_config_set_pixel_mode(config.get(), PixelModeFor(result.kind));
   chafa_canvas_config_set_canvas_mode(config.get(), CanvasModeFor(info.get()));
   ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
@@ -106,10 +169,10 @@ TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
 
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), picture->width,
-                               picture->height, picture->width * 3);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), picture.width,
+                               picture.height, picture.width * 3);
   ChafaPtr<GString> printed(chafa_canvas_print(canvas.get(), info.get()));
-  if (!printed) return {};
+  if (!printed || printed->len > kMaxOutputBytes) return {};
   result.output.assign(printed->str, printed->len);
   result.output += kResetColours;
   result.output += '\n';

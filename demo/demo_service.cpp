@@ -35,9 +35,11 @@ std::string SessionOf(const httplib::Request& request) {
 }
 
 // The session of the request, or a new one announced with a cookie.
-std::string EnsureSession(const httplib::Request& request, httplib::Response& response) {
+std::string EnsureSession(const httplib::Request& request, httplib::Response& response,
+                          std::atomic<int>& issued) {
   std::string session = SessionOf(request);
   if (session.empty()) {
+    ++issued;
     session = RandomText("0123456789abcdef", 16);
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; path=/");
   }
@@ -293,8 +295,8 @@ void DemoService::Route() {
   });
 
   server_->Get(
-      R"(/file/([^/?#]+))", [](const httplib::Request& request, httplib::Response& response) {
-        EnsureSession(request, response);
+      R"(/file/([^/?#]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        EnsureSession(request, response, sessionsIssued_);
         const DemoFile* file = FindDemoFile(request.matches[1]);
         if (file == nullptr) {
           response.status = 404;
@@ -306,7 +308,7 @@ void DemoService::Route() {
 
   server_->Get("/randcodeV2.php",
                [this](const httplib::Request& request, httplib::Response& response) {
-                 const std::string session = EnsureSession(request, response);
+                 const std::string session = EnsureSession(request, response, sessionsIssued_);
                  const std::string fileId = request.get_param_value("fid");
                  const std::string code = RandomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 4);
                  {

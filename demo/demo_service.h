@@ -61,6 +61,8 @@ class DemoService {
   // The session cookie's value that last solved the captcha of a file, empty
   // when none did.
   std::string SolvedSession(const std::string& fileId) const;
+  // How many sessions the service has handed out a cookie for.
+  int SessionsIssued() const { return sessionsIssued_; }
   // Every request for a file so far, oldest first.
   std::vector<DownloadRequest> DownloadRequests() const;
   // A pause after each piece of a file sent, so that a test can act while a
@@ -92,6 +94,7 @@ class DemoService {
   std::atomic<std::chrono::milliseconds> piecePause_{std::chrono::milliseconds(0)};
   std::atomic<std::chrono::milliseconds> answerDelay_{std::chrono::milliseconds(0)};
   std::function<void(const IssuedCaptcha&)> captchaObserver_;
+  std::atomic<int> sessionsIssued_{0};
   std::atomic<bool> stopping_{false};
 };
 

@@ -171,6 +171,7 @@ TEST(CliBasics, HelpAndVersionAsLinuxToolsDo) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tessaly-cli [OPTION]... PAGE-ADDRESS...\n", 0), 0u);
   EXPECT_NE(help.out.find("--captcha-command CMD"), std::string::npos);
+  EXPECT_NE(help.out.find("renamed over it, so PATH always holds one whole"), std::string::npos);
   EXPECT_TRUE(help.err.empty());
   const CliRun version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);

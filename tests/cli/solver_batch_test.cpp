@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
@@ -79,6 +85,65 @@ TEST_F(SolverBatchTest, SamePageTwiceInAParallelBatchResolvesBoth) {
   for (const std::size_t i : {0u, 1u, 3u}) ExpectAddressesOf(lines[i], "1002");
   ExpectAddressesOf(lines[2], "1003");
   EXPECT_EQ(recorder.CaptchasServed(), 4);
+}
+
+// The first job runs alone until a captcha has come from the service, so the
+// others start with its session cookie. A blank first address never reaches
+// the service: the next job then gets the session alone and the third one
+// shares it, instead of the two racing for one of their own each.
+TEST_F(SolverBatchTest, JobsAfterABlankFirstAddressShareOneSession) {
+  service.SetAnswerDelay(std::chrono::milliseconds(200));  // both would be asking at once
+  const CliRun run = RunCli({"--json", "--jobs", "3", "--retries", "0", "--captcha-command", solver,
+                             "", Page("1001"), Page("1002")},
+                            {}, Environment());
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0]["status"], "bad-address");
+  ExpectAddressesOf(lines[1], "1001");
+  ExpectAddressesOf(lines[2], "1002");
+  EXPECT_EQ(service.SessionsIssued(), 1);
+  EXPECT_EQ(service.SolvedSession("1001"), service.SolvedSession("1002"));
+}
+
+// Parallel jobs each write the picture file: a reader finds a whole picture
+// there at every moment, never a mix or a cut one.
+TEST_F(SolverBatchTest, CaptchaFileAlwaysHoldsOneWholePicture) {
+  const std::string pictureCopy = scratch.path() + "/captcha.jpg";
+  std::vector<std::string> arguments = {
+      "--json", "--jobs", "3", "--retries", "0", "--captcha-file", pictureCopy, "--captcha-command",
+      solver};
+  for (int i = 0; i < 9; ++i) arguments.push_back(Page(demo::NumberedDemoFiles()[i].id));
+  std::atomic<bool> done{false};
+  std::set<std::string> seen;  // each different content found there
+  std::size_t looks = 0;
+  std::thread reader([&] {
+    for (; !done; ++looks) {
+      std::ifstream file(pictureCopy, std::ios::binary);
+      if (!file) continue;  // not written yet
+      std::ostringstream content;
+      content << file.rdbuf();
+      seen.insert(content.str());
+    }
+  });
+  const CliRun run = RunCli(arguments, {}, Environment());
+  done = true;
+  reader.join();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(recorder.CaptchasServed(), 9);
+  ASSERT_FALSE(seen.empty());
+  std::set<std::string> pictures;
+  for (const auto& entry : std::filesystem::directory_iterator(codes.path()))
+    if (entry.path().extension() == ".jpg") pictures.insert(codes.Read(entry.path().filename()));
+  std::size_t cut = 0;
+  for (const std::string& content : seen) cut += pictures.count(content) == 0 ? 1 : 0;
+  EXPECT_EQ(cut, 0u) << "of " << seen.size() << " contents in " << looks << " looks";
+  // Nothing left beside it.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>({"captcha.jpg", "solver.sh"}));
 }
 
 TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
