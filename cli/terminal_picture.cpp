@@ -147,6 +147,10 @@ TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
   decoded.reset();
   const std::vector<std::uint8_t> rgb = AsRgb(picture);
 
+  // A captcha is a few hundred cells: drawing it on the calling thread costs
+  // nothing, and keeps libchafa from handing memory between glib's pool
+  // threads behind every batch job's back.
+  chafa_set_n_threads(1);
   ChafaPtr<gchar*> environment(g_get_environ());
   ChafaTermDb* database = chafa_term_db_get_default();  // owned by libchafa
   if (database == nullptr) return {};
