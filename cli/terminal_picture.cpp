@@ -149,8 +149,8 @@ TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
 
   // A captcha is a few hundred cells: drawing it on the calling thread costs
   // nothing, and keeps libchafa from handing memory between glib's pool
-  // threads behind every batch job's back.
-  chafa_set_n_threads(1);
+  // threads behind every batch job's back. Set once: the setting is global.
+  [[maybe_unused]] static const bool oneThread = (chafa_set_n_threads(1), true);
   ChafaPtr<gchar*> environment(g_get_environ());
   ChafaTermDb* database = chafa_term_db_get_default();  // owned by libchafa
   if (database == nullptr) return {};
