@@ -14,23 +14,6 @@ constexpr auto kRefresh = std::chrono::seconds(1);
 // A daemon that fails this many refreshes in a row is taken to be gone.
 constexpr int kFailedRefreshesToGiveUp = 3;
 
-bool Ended(const Aria2Status& status) {
-  switch (status.state) {
-    case Aria2State::active:
-    case Aria2State::waiting:
-    case Aria2State::paused:
-      return false;
-    case Aria2State::complete:
-    case Aria2State::error:
-    case Aria2State::removed:
-    case Aria2State::missing:
-    // Waiting on a state no refresh can explain would never end.
-    case Aria2State::unknown:
-      return true;
-  }
-  return true;
-}
-
 // Why a download that ended did not complete; its texts are already safe to
 // show (the client cleaned them).
 std::string Failure(const Aria2Status& status) {
@@ -79,7 +62,7 @@ bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownlo
       last = *answer.value;
       if (bars) bars->Draw(names, last);
       bool allEnded = true;
-      for (const Aria2Status& status : last) allEnded = allEnded && Ended(status);
+      for (const Aria2Status& status : last) allEnded = allEnded && IsFinished(status.state);
       if (allEnded) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
       Line(err, "tessaly-cli: lost aria2 while waiting for the downloads: " + answer.error + "\n");

@@ -79,17 +79,6 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string ShortSize(std::uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  int unit = 0;
-  for (; value >= 1024 && unit < 3; ++unit) value /= 1024;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
-}
-
 int DisplayColumns(const std::string& utf8) {
   int used = 0;
   FitColumns(utf8, 1 << 30, used);
@@ -106,18 +95,18 @@ std::string Tail(const Aria2Status& status, bool& hasBar) {
                               std::string(percent < 10    ? "  "
                                           : percent < 100 ? " "
                                                           : "") +
-                              std::to_string(percent) + "%  " + ShortSize(status.completedLength) +
-                              " of " +
-                              (status.totalLength > 0 ? ShortSize(status.totalLength) : "?");
+                              std::to_string(percent) + "%  " +
+                              BinarySizeText(status.completedLength) + " of " +
+                              (status.totalLength > 0 ? BinarySizeText(status.totalLength) : "?");
   switch (status.state) {
     case Aria2State::active:
-      return figures + "  " + ShortSize(status.downloadSpeed) + "/s";
+      return figures + "  " + BinarySizeText(status.downloadSpeed) + "/s";
     case Aria2State::waiting:
       return figures + "  waiting";
     case Aria2State::paused:
       return figures + "  paused";
     case Aria2State::complete:
-      return " 100%  " + ShortSize(status.totalLength) + "  done";
+      return " 100%  " + BinarySizeText(status.totalLength) + "  done";
     case Aria2State::removed:
       hasBar = false;
       return "  removed";

@@ -10,9 +10,6 @@
 
 namespace tessaly::cli {
 
-// "980 B", "40.0 KiB", "2.4 MiB", "1.1 GiB".
-std::string ShortSize(std::uint64_t bytes);
-
 // The columns a terminal gives to UTF-8 text: East Asian wide characters
 // take two.
 int DisplayColumns(const std::string& utf8);

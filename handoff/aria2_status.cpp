@@ -1,5 +1,6 @@
 #include "handoff/aria2_status.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace tessaly {
@@ -13,6 +14,33 @@ Aria2State Aria2StateFrom(std::string_view text) {
   for (const auto& [name, state] : kStates)
     if (text == name) return state;
   return Aria2State::unknown;
+}
+
+bool IsFinished(Aria2State state) {
+  switch (state) {
+    case Aria2State::active:
+    case Aria2State::waiting:
+    case Aria2State::paused:
+      return false;
+    case Aria2State::complete:
+    case Aria2State::error:
+    case Aria2State::removed:
+    case Aria2State::missing:
+    case Aria2State::unknown:
+      return true;
+  }
+  return true;
+}
+
+std::string BinarySizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  for (; value >= 1024 && unit < 3; ++unit) value /= 1024;
+  char text[32];
+  const int written = std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return written > 0 ? std::string(text) : std::string("?");
 }
 
 int DownloadPercent(std::uint64_t completed, std::uint64_t total) {

@@ -34,6 +34,15 @@ struct Aria2Status {
   std::string fileName;  // the last component of that path
 };
 
+// A download that no refresh will change: complete, failed or removed, and
+// also one aria2 no longer knows or reports in a state this program does not
+// know, since asking again would never end.
+bool IsFinished(Aria2State state);
+
+// A size in binary units, as download tools show them: "17 B", "532.0 KiB",
+// "1.4 MiB", up to TiB.
+std::string BinarySizeText(std::uint64_t bytes);
+
 // How much of `total` is done, 0 to 100: 0 when the whole is unknown (0),
 // 100 when a daemon reports more done than the whole. Exact for any lengths.
 int DownloadPercent(std::uint64_t completed, std::uint64_t total);

@@ -22,18 +22,8 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// 1.4 MiB, 532 KiB, 17 B: binary units, as download tools show sizes.
-QString SizeText(std::uint64_t bytes) {
-  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024 && unit < 4) {
-    value /= 1024;
-    ++unit;
-  }
-  return unit == 0 ? QStringLiteral("%1 B").arg(bytes)
-                   : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
-}
+// 1.4 MiB, 532.0 KiB, 17 B, as the command line shows them.
+QString SizeText(std::uint64_t bytes) { return FromUtf8(BinarySizeText(bytes)); }
 
 QString StateText(const Aria2Status& status) {
   switch (status.state) {
@@ -55,23 +45,6 @@ QString StateText(const Aria2Status& status) {
       return QString::fromUtf8("aria2 报告了未知的状态");
   }
   return QString::fromUtf8("aria2 不知道这个下载：") + FromUtf8(status.errorMessage);
-}
-
-// A download that no refresh will change.
-bool Ended(Aria2State state) {
-  switch (state) {
-    case Aria2State::complete:
-    case Aria2State::removed:
-    case Aria2State::error:
-      return true;
-    case Aria2State::active:
-    case Aria2State::waiting:
-    case Aria2State::paused:
-    case Aria2State::missing:
-    case Aria2State::unknown:
-      return false;
-  }
-  return false;
 }
 
 }  // namespace
@@ -210,7 +183,7 @@ void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
   if (!status.fileName.empty()) table_->item(row, kName)->setText(FromUtf8(status.fileName));
   table_->item(row, kSize)
       ->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
-  rows_[static_cast<std::size_t>(row)].ended = Ended(status.state);
+  rows_[static_cast<std::size_t>(row)].ended = IsFinished(status.state);
   if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
     bar->setValue(ShownPercent(status));
   table_->item(row, kSpeed)

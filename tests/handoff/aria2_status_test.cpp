@@ -57,6 +57,33 @@ TEST(DownloadPercent, ClampedAndExactForAnyLengths) {
   EXPECT_EQ(ShownPercent(complete), 100);
 }
 
+// Both front ends stop asking about exactly these; one that waited on a
+// download aria2 forgot, or on a state nobody knows, would wait for ever.
+TEST(Aria2State, FinishedIsDecidedOnceForEveryState) {
+  const std::pair<Aria2State, bool> cases[] = {
+      {Aria2State::active, false},  {Aria2State::waiting, false}, {Aria2State::paused, false},
+      {Aria2State::complete, true}, {Aria2State::error, true},    {Aria2State::removed, true},
+      {Aria2State::missing, true},  {Aria2State::unknown, true},
+  };
+  for (const auto& [state, finished] : cases)
+    EXPECT_EQ(IsFinished(state), finished) << static_cast<int>(state);
+}
+
+TEST(BinarySizeText, BinaryUnitsWithOneDecimal) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},
+      {1024 * 1024 - 1, "1024.0 KiB"},
+      {1468006, "1.4 MiB"},
+      {5ULL << 30, "5.0 GiB"},
+      {3ULL << 40, "3.0 TiB"},
+      {kLargest, "16777216.0 TiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(BinarySizeText(bytes), text) << bytes;
+}
+
 TEST(DisplayText, NothingATerminalOrABidiViewWouldActOnGetsThrough) {
   struct Case {
     const char* name;
