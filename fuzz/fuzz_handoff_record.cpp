@@ -11,6 +11,7 @@
 #include "handoff/handoff_record.h"
 #include "handoff/utf8.h"
 #include "web/address_encoding.h"
+#include "web/url_parts.h"
 
 using namespace tessaly;
 
@@ -55,6 +56,23 @@ std::optional<std::string> HostByHand(std::string_view address) {
   for (char& c : host)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   return host;
+}
+
+// Whether the cookie store's own split of the address (UrlHost), user info
+// left out and a "/" before a bare query, reads another host. An IPv6 literal
+// gets no cookies, so it never disagrees.
+bool SplitDisagrees(std::string_view address, const std::string& host) {
+  if (host.front() == '[') return false;
+  const std::size_t scheme = address.find("://");
+  const std::string_view rest = address.substr(scheme + 3);
+  const std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+  const std::string_view authority = rest.substr(0, end);
+  const std::size_t at = authority.rfind('@');
+  std::string without(address.substr(0, scheme + 3));
+  without.append(at == std::string_view::npos ? authority : authority.substr(at + 1));
+  if (end == rest.size() || rest[end] != '/') without += '/';
+  without.append(rest.substr(end));
+  return UrlHost(Text(without)).str() != host;
 }
 
 // Decodes well-formed UTF-8 (checked before) into code points.
@@ -103,8 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BuildHandoffRecord(box, parts[0], parts[1], cookies);
     fuzz::Require(record.has_value() <= unwrapped.has_value());
     if (!record) {
-      // Refused only where the host cannot be told for sure.
-      if (unwrapped) fuzz::Require(!HostByHand(EncodeForRequestLine(unwrapped->view())));
+      // Refused only where the host cannot be told for sure, or where the
+      // store's own split of the address reads another host.
+      if (unwrapped) {
+        const std::string encoded = EncodeForRequestLine(unwrapped->view());
+        const std::optional<std::string> host = HostByHand(encoded);
+        fuzz::Require(!host || SplitDisagrees(encoded, *host));
+      }
       continue;
     }
     CheckSaveName(record->fileName);
@@ -117,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The address for cookies holds no user info and names the same host.
     const std::optional<ContactedAddress> again = ContactedAddressOf(contacted->withoutUserInfo);
     fuzz::Require(again.has_value() && again->host == *host);
+    // What really decides the cookies: the store's split of that address.
+    fuzz::Require(!SplitDisagrees(record->address, *host));
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web/url_parts.h"
+
 namespace tessaly {
 
 std::optional<ContactedAddress> ContactedAddressOf(std::string_view address) {
@@ -42,6 +44,14 @@ std::optional<ContactedAddress> ContactedAddressOf(std::string_view address) {
   contacted.withoutUserInfo.append(hostAndPort);
   if (tail.empty() || tail.front() != '/') contacted.withoutUserInfo += '/';
   contacted.withoutUserInfo.append(tail);
+  // The store matches cookies by the tool's own split of an address, which
+  // takes every "http://" out: in "http://http://page.example/" it reads
+  // page.example where a downloader contacts the host "http". Where the two
+  // disagree, cookies could not follow the host really contacted. (An IPv6
+  // literal, which that split cannot read, gets no cookies at all.)
+  if (contacted.host.front() != '[' &&
+      UrlHost(Text(contacted.withoutUserInfo)).str() != contacted.host)
+    return std::nullopt;
   return contacted;
 }
 

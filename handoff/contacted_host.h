@@ -24,7 +24,8 @@ struct ContactedAddress {
 // when its user info could be read two ways: more than one "@", a "@" beside a
 // "\" before the first "/" (some read "\" as "/"), or a "@" after a "?" or "#"
 // that comes before the first "/" (some let those end the authority, others
-// do not).
+// do not). Nothing, too, when the tool's own split of the address (web's
+// UrlHost, by which the cookie store matches) reads another host.
 std::optional<ContactedAddress> ContactedAddressOf(std::string_view address);
 
 }  // namespace tessaly

@@ -11,7 +11,7 @@ std::vector<CookiePair> StoreCookiesFor(const Text& address) {
   // tool's own split: user info would otherwise pass for the host.
   const std::optional<ContactedAddress> contacted =
       ContactedAddressOf(EncodeForRequestLine(address.view()));
-  if (!contacted) return {};
+  if (!contacted || contacted->host.front() == '[') return {};
   std::vector<CookiePair> pairs;
   for (const StoredCookie& cookie : CookiesFor(Text(contacted->withoutUserInfo)))
     pairs.push_back({cookie.name, cookie.value});

@@ -61,6 +61,9 @@ const ScopeRow kRows[] = {
     {"emptyHostAfterUserInfo", "http://page.localhost:1@/f.bin", std::nullopt, ""},
     {"emptyHostBeforePort", "http://:8080/f.bin", std::nullopt, ""},
     {"emptyHostAfterUserInfoBeforePort", "http://page.localhost@:8080/f.bin", std::nullopt, ""},
+    // A downloader contacts the host "http"; the tool's own split reads page.localhost.
+    {"schemeAsHost", "http://http://page.localhost/f.bin", std::nullopt, ""},
+    {"schemeAsHostAfterUserInfo", "http://user:x@http://page.localhost/f.bin", std::nullopt, ""},
 };
 
 class CookieScopeTest : public ::testing::TestWithParam<ScopeRow> {
