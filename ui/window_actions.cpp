@@ -98,7 +98,11 @@ void WindowActions::OnGetAddress() {
   // click fetched, once they have ended.
   StartStep([after = state_->LastCaptchaStepMarked()](RetrievalState& state, WindowControls& window,
                                                       const Settings& settings) {
-    if (state.WaitForCaptchaSteps(after)) FetchAddresses(state, window, settings);
+    // A captcha asked for after this click has stopped the one waited for,
+    // perhaps half-way through the page it fetched: the confirmation then
+    // stands for no one page and is not sent.
+    if (state.WaitForCaptchaSteps(after) && state.LastCaptchaStepMarked() == after)
+      FetchAddresses(state, window, settings);
   });
   window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   window_->SetButtonDisabled(controls::kGetAddressButton, true);

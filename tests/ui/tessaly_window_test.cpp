@@ -379,6 +379,28 @@ TEST_F(SlowServiceTest, ConfirmationDuringANewCaptchaStepPostsTheFileThatStepFet
   EXPECT_EQ(Shown(kPlainBox), QStringLiteral("http://x/2.bin"));
 }
 
+// A captcha asked for while a confirmation waits stops the step it waited
+// for, maybe half-way: the confirmation stands for no one page and is not sent.
+TEST_F(SlowServiceTest, ConfirmationOvertakenByANewerCaptchaIsNotSent) {
+  AskForCaptchaOf("1");
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && PictureShown(); }));
+  TypeInto(kCaptchaBox, QString::fromStdString(CodeOf(1)));
+  Control<QPushButton>(kGetAddressButton)->click();
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded() && !Shown(kPlainBox).isEmpty(); }));
+
+  slowed = true;
+  AskForCaptchaOf("2");
+  Control<QPushButton>(kGetAddressButton)->click();
+  AskForCaptchaOf("3");
+  ASSERT_TRUE(WaitUntil([&] { return AllStepsEnded(); }));
+
+  const std::vector<testing::RecordedRequest> requests = slow.Requests();
+  ASSERT_GE(requests.size(), 5u);
+  for (std::size_t i = 3; i < requests.size(); ++i)
+    EXPECT_NE(requests[i].target, "/guest_loginV2.php") << requests[i].body;
+  EXPECT_EQ(requests.back().target, "/randcodeV2.php?fid=3");
+}
+
 TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
   testing::RecordingOpener opener;
   testing::DoubleClick(Control<QLabel>(kHomePageLabel));
@@ -389,6 +411,7 @@ TEST_F(TessalyWindowTest, HomePageLabelOpensOnPressAndDoubleClick) {
 // window starts, and whatever that starts, get an environment without it.
 TEST_F(TessalyWindowTest, ChildrenOfTheWindowDoNotInheritTheAria2Secret) {
   ASSERT_EQ(setenv("TESSALY_ARIA2_SECRET", "s3cret-of-the-daemon", 1), 0);
+  ASSERT_EQ(setenv("TESSALY_ARIA2_RPC", "http://user:pa55word@127.0.0.1:1/jsonrpc", 1), 0);
   bool removed = false;
   const Settings settings = TakeSettings(removed);
   EXPECT_TRUE(removed);
@@ -398,9 +421,11 @@ TEST_F(TessalyWindowTest, ChildrenOfTheWindowDoNotInheritTheAria2Secret) {
   ASSERT_EQ(opener.OpenedAfterSettling(), "http://127.0.0.1:1/home\n");
   const std::string environment = opener.Environment();
   unsetenv("TESSALY_ARIA2_SECRET");
+  unsetenv("TESSALY_ARIA2_RPC");
   EXPECT_NE(environment.find("PATH="), std::string::npos);  // the environment was written
   EXPECT_EQ(environment.find("TESSALY_ARIA2_SECRET"), std::string::npos);
   EXPECT_EQ(environment.find("s3cret-of-the-daemon"), std::string::npos);
+  EXPECT_EQ(environment.find("pa55word"), std::string::npos);
 }
 
 void StoreStartPage(const std::filesystem::path& config, const std::string& page) {
