@@ -24,12 +24,15 @@ namespace tessaly::cli {
 namespace {
 
 // The solver is someone else's program, perhaps the client of an online
-// service: it gets the environment without the aria2 daemon's secret.
+// service: it gets the environment without the aria2 daemon's secret, nor its
+// address, which may hold a user and password of its own.
 std::vector<char*> SolverEnvironment() {
-  static constexpr std::string_view kSecret = "TESSALY_ARIA2_SECRET=";
+  static constexpr std::string_view kSecrets[] = {"TESSALY_ARIA2_SECRET=", "TESSALY_ARIA2_RPC="};
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string_view(*entry).substr(0, kSecret.size()) != kSecret)
+    if (std::none_of(std::begin(kSecrets), std::end(kSecrets), [entry](std::string_view secret) {
+          return std::string_view(*entry).substr(0, secret.size()) == secret;
+        }))
       environment.push_back(*entry);
   environment.push_back(nullptr);
   return environment;

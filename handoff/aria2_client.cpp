@@ -38,7 +38,7 @@ class Call {
       : endpoint_(endpoint),
         timeoutSeconds_(timeoutSeconds),
         secrets_(SecretsOf(endpoint)),
-        where_(" at " + WithoutUserInfo(endpoint.rpcUrl)) {}
+        where_(" at " + DisplayText(WithoutUserInfo(endpoint.rpcUrl), 200)) {}
 
   Json Params(Json rest) const {
     Json params = Json::array();

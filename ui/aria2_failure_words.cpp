@@ -1,5 +1,6 @@
 #include "ui/aria2_failure_words.h"
 
+#include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
 
 namespace tessaly {
@@ -12,7 +13,7 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress) {
-  const QString where = FromUtf8(WithoutUserInfo(rpcAddress));
+  const QString where = FromUtf8(DisplayText(WithoutUserInfo(rpcAddress), 200));
   switch (why.failure) {
     case Aria2Failure::none:
       return {};

@@ -5,14 +5,16 @@
 namespace tessaly {
 namespace {
 
-// The variable the aria2 secret setting is read from.
-constexpr const char* kSecretVariable = "TESSALY_ARIA2_SECRET";
+// The variables of the aria2 daemon's secret and of its address, which may
+// carry a user and password of its own.
+constexpr const char* kSecretVariables[] = {"TESSALY_ARIA2_SECRET", "TESSALY_ARIA2_RPC"};
 
 }  // namespace
 
 Settings TakeSettings(bool& removed) {
   Settings settings = ReadSettings();
-  removed = unsetenv(kSecretVariable) == 0;
+  removed = true;
+  for (const char* variable : kSecretVariables) removed = unsetenv(variable) == 0 && removed;
   return settings;
 }
 

@@ -5,12 +5,12 @@
 
 namespace tessaly {
 
-// Reads the settings, then takes the aria2 daemon's secret out of the
-// process's environment: the settings hold it from now on, and no child the
+// Reads the settings, then takes the aria2 daemon's secret and its address
+// (which may hold a password) out of the process's environment: the settings hold it from now on, and no child the
 // window starts (the browser through xdg-open, whatever that starts) inherits
 // it. Call it before any thread starts, since the environment must not change
-// while another thread may read it. False in `removed` when the secret could
-// not be taken out.
+// while another thread may read it. False in `removed` when they could not be
+// taken out.
 Settings TakeSettings(bool& removed);
 
 }  // namespace tessaly

@@ -67,11 +67,14 @@ TEST(UnsafePeers, TheSolverGetsNoAria2Secret) {
       "solver.sh", "#!/bin/sh\nenv > '" + scratch.path() + "/env'\necho abcd\n", true);
   const CliRun run =
       RunCli({"--captcha-command", solver, "http://" + service.Host() + "/file/1"}, {},
-             {{"TESSALY_SERVICE_HOST", service.Host()}, {"TESSALY_ARIA2_SECRET", "s3cret-77"}});
+             {{"TESSALY_SERVICE_HOST", service.Host()},
+              {"TESSALY_ARIA2_SECRET", "s3cret-77"},
+              {"TESSALY_ARIA2_RPC", "http://user:pa55word@127.0.0.1:1/jsonrpc"}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string environment = scratch.Read("env");
   EXPECT_NE(environment.find("TESSALY_SERVICE_HOST="), std::string::npos);  // the rest is there
   EXPECT_EQ(environment.find("s3cret-77"), std::string::npos);
+  EXPECT_EQ(environment.find("pa55word"), std::string::npos);
 }
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
