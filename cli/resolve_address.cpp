@@ -1,6 +1,7 @@
 #include "cli/resolve_address.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,22 +38,43 @@ void CopyFields(const RetrievalState& state, AddressResult& result) {
 
 // Written beside the file and renamed over it: a reader never finds a cut or
 // mixed picture there.
+// Writes all of `bytes`; 0, or the error that stopped it.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// A path that names no plain file of its own (a link, a pipe, /dev/stdout)
+// is written through, as the user meant it; a temporary file could not be
+// made beside it, and a rename would replace the link.
+bool WrittenInPlace(const std::string& path) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0) return false;
+  if (S_ISLNK(link.st_mode)) return true;
+  return !S_ISREG(link.st_mode);
+}
+
 std::string WritePicture(const std::string& path, const Bytes& picture) {
   const std::string failed = "cannot write the captcha picture to '" + ShownInLine(path) + "'";
+  if (WrittenInPlace(path)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return failed + ": " + std::strerror(errno);
+    int error = WriteAll(fd, picture.view());
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error == 0 ? std::string() : failed + ": " + std::strerror(error);
+  }
+  // A whole picture at every moment, even with several jobs: written aside,
+  // then renamed over the name.
   std::string scratch = path + ".XXXXXX";
   const int fd = mkostemp(scratch.data(), O_CLOEXEC);
   if (fd < 0) return failed + ": " + std::strerror(errno);
   const int slot = RegisterScratchFile(scratch);
-  std::string_view left = picture.view();
-  int error = 0;
-  while (!left.empty() && error == 0) {
-    const ssize_t written = write(fd, left.data(), left.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0)
-      error = written < 0 ? errno : EIO;
-    else
-      left.remove_prefix(static_cast<std::size_t>(written));
-  }
+  int error = WriteAll(fd, picture.view());
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(scratch.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) unlink(scratch.c_str());

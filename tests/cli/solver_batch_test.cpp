@@ -2,6 +2,7 @@
 // addresses at once, JSON lines out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -124,6 +125,7 @@ TEST_F(SolverBatchTest, CaptchaFileAlwaysHoldsOneWholePicture) {
       std::ostringstream content;
       content << file.rdbuf();
       seen.insert(content.str());
+      std::this_thread::yield();  // two cores: the jobs must still run
     }
   });
   const CliRun run = RunCli(arguments, {}, Environment());
@@ -144,6 +146,21 @@ TEST_F(SolverBatchTest, CaptchaFileAlwaysHoldsOneWholePicture) {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, std::vector<std::string>({"captcha.jpg", "solver.sh"}));
+}
+
+// A link is written through, as the user meant it, not replaced by a file.
+TEST_F(SolverBatchTest, CaptchaFileThatIsALinkIsWrittenThrough) {
+  const std::string target = scratch.path() + "/kept.jpg";
+  const std::string link = scratch.path() + "/captcha.jpg";
+  { std::ofstream(target) << "old"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const CliRun run = RunCli(
+      {"--captcha-file", link, "--captcha-command", solver, Page(demo::NumberedDemoFiles()[0].id)},
+      {}, Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  const std::string written = scratch.Read("kept.jpg");
+  EXPECT_EQ(written.substr(0, 2), "\xFF\xD8");  // a JPEG
 }
 
 TEST_F(SolverBatchTest, RefusedCaptchaIsRetriedWithANewOne) {
