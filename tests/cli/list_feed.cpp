@@ -122,7 +122,13 @@ ListFeed FeedList(const std::string& line, std::size_t lines) {
   auto lastAnswer = std::chrono::steady_clock::now();
   bool inputOpen = true;
   auto lastLook = lastAnswer;
+  // A program that hangs with its standard error open must not hang the test.
+  const auto giveUp = lastAnswer + tessaly::testing::Scaled(std::chrono::seconds(240));
   for (;;) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+      break;
+    }
     // Looked at now and then too, for a program that grows after its input ended.
     if (const auto now = std::chrono::steady_clock::now(); now - lastLook > kLookEvery) {
       feed.peakKiB = std::max(feed.peakKiB, PeakKiBOf(pid));
