@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cli/terminal_text.h"
+#include "text/utf8.h"
 
 namespace tessaly::cli {
 namespace {
@@ -15,50 +16,31 @@ namespace {
 constexpr int kDefaultColumns = 80;
 constexpr int kShortestBar = 10;
 constexpr int kLongestBar = 30;
+constexpr int kShortestName = 4;
+// What the figures after a bar usually take ("  4%  12.3 MiB of 100.0 MiB
+// 1.2 MiB/s"); longer figures are cut at the line's end, never moving the bar.
+constexpr int kFiguresRoom = 40;
 
-// The code point starting at `at`, and how many bytes it takes; the text is
-// valid UTF-8 (ShownInLine made it so).
-char32_t CodePointAt(const std::string& text, std::size_t at, std::size_t& length) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-  length = std::min(length, text.size() - at);
-  char32_t point = length == 1 ? byte : byte & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i)
-    point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  return point;
+int Width(const std::string& text) {
+  return static_cast<int>(std::min<std::size_t>(DisplayWidth(text), 1 << 30));
 }
 
-bool IsWide(char32_t point) {
-  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-         (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1FAFF) ||
-         (point >= 0x20000 && point <= 0x3FFFD);
-}
-
-// The longest start of `text` that fits in `columns`.
-std::string FitColumns(const std::string& text, int columns, int& used) {
-  used = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t length = 0;
-    const int width = IsWide(CodePointAt(text, at, length)) ? 2 : 1;
-    if (used + width > columns) break;
-    used += width;
-    at += length;
-  }
-  return text.substr(0, at);
+std::string Blanks(int count) {
+  return std::string(static_cast<std::size_t>(std::max(0, count)), ' ');
 }
 
 // The name in exactly `columns` columns: padded, or cut with "..." at its end.
 std::string NameIn(const std::string& name, int columns) {
-  int used = 0;
-  std::string shown = FitColumns(name, columns, used);
-  if (shown.size() < name.size() && columns > 3) {
-    shown = FitColumns(name, columns - 3, used) + "...";
+  if (Width(name) <= columns) return name + Blanks(columns - Width(name));
+  const bool ellipsis = columns > 3;
+  std::size_t used = 0;
+  std::string shown(
+      CutToColumns(name, static_cast<std::size_t>(ellipsis ? columns - 3 : columns), &used));
+  if (ellipsis) {
+    shown += "...";
     used += 3;
   }
-  return shown + std::string(static_cast<std::size_t>(std::max(0, columns - used)), ' ');
+  return shown + Blanks(columns - static_cast<int>(used));
 }
 
 int TerminalColumns(int fd) {
@@ -76,16 +58,6 @@ void WriteAll(int fd, const std::string& text) {
     written += static_cast<std::size_t>(now);
   }
 }
-
-}  // namespace
-
-int DisplayColumns(const std::string& utf8) {
-  int used = 0;
-  FitColumns(utf8, 1 << 30, used);
-  return used;
-}
-
-namespace {
 
 // The figures after the bar, and whether there is a bar at all.
 std::string Tail(const Aria2Status& status, bool& hasBar) {
@@ -124,36 +96,48 @@ std::string Tail(const Aria2Status& status, bool& hasBar) {
 
 }  // namespace
 
-std::string ProgressLine(const std::string& name, const Aria2Status& status, int columns) {
+ProgressColumns LayOutProgress(const std::vector<std::string>& names, int columns) {
+  int widest = 0;
+  for (const std::string& name : names) widest = std::max(widest, Width(name));
+  // One column stays free, so the terminal never wraps a line; the figures
+  // take theirs; the name gets as much as it needs of about half the rest,
+  // the bar what remains, within its bounds.
+  const int room = std::max(0, std::max(1, columns - 1) - kFiguresRoom);
+  ProgressColumns layout;
+  layout.name = std::clamp(widest, kShortestName, std::max(8, room / 2));
+  layout.bar = std::clamp(room - layout.name - 3, kShortestBar, kLongestBar);
+  layout.name = std::max(kShortestName, std::min(layout.name, room - layout.bar - 3));
+  return layout;
+}
+
+std::string ProgressLine(const std::string& name, const Aria2Status& status,
+                         const ProgressColumns& layout, int columns) {
   bool hasBar = false;
   const std::string tail = Tail(status, hasBar);
-  int barWidth = 0;
-  const int tailColumns = DisplayColumns(tail);
-  // Half the rest for the name, the bar in what remains.
-  const int room = std::max(0, columns - 1 - tailColumns);
-  int nameColumns = std::min(DisplayColumns(name), std::max(8, room / 2));
-  if (hasBar) barWidth = std::clamp(room - nameColumns - 3, kShortestBar, kLongestBar);
-  nameColumns = std::max(4, std::min(nameColumns, room - (hasBar ? barWidth + 3 : 0)));
-  std::string line = NameIn(name, nameColumns);
+  std::string line = NameIn(name, layout.name);
   if (hasBar) {
-    const int full = barWidth * ShownPercent(status) / 100;
+    const int full = layout.bar * ShownPercent(status) / 100;
     line += " [" + std::string(static_cast<std::size_t>(full), '#') +
-            std::string(static_cast<std::size_t>(barWidth - full), '-') + "]";
+            std::string(static_cast<std::size_t>(layout.bar - full), '-') + "]";
   }
-  int used = 0;
-  return FitColumns(line + tail, std::max(1, columns - 1), used);
+  line += tail;
+  return std::string(CutToColumns(line, static_cast<std::size_t>(std::max(1, columns - 1))));
 }
 
 void ProgressBars::Draw(const std::vector<std::string>& names,
                         const std::vector<Aria2Status>& statuses) {
   const int columns = TerminalColumns(fd_);
+  const std::size_t count = std::min(names.size(), statuses.size());
+  std::vector<std::string> shown;
+  shown.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) shown.push_back(ShownInLine(names[i], kShownAll));
+  const ProgressColumns layout = LayOutProgress(shown, columns);
   std::string frame;
   // Back to the first line drawn last time; each line is cleared and redrawn.
   if (drawnLines_ > 0) frame += "\x1b[" + std::to_string(drawnLines_) + "A";
-  for (std::size_t i = 0; i < names.size() && i < statuses.size(); ++i)
-    frame +=
-        "\r\x1b[K" + ProgressLine(ShownInLine(names[i], kShownAll), statuses[i], columns) + "\n";
-  drawnLines_ = static_cast<int>(std::min(names.size(), statuses.size()));
+  for (std::size_t i = 0; i < count; ++i)
+    frame += "\r\x1b[K" + ProgressLine(shown[i], statuses[i], layout, columns) + "\n";
+  drawnLines_ = static_cast<int>(count);
   WriteAll(fd_, frame);
 }
 

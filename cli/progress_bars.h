@@ -10,13 +10,23 @@
 
 namespace tessaly::cli {
 
-// The columns a terminal gives to UTF-8 text: East Asian wide characters
-// take two.
-int DisplayColumns(const std::string& utf8);
+// Where the parts of lines drawn together fall, in terminal columns: the same
+// on every line, so the bars line up whatever the names' widths.
+struct ProgressColumns {
+  int name = 0;  // the name, padded or cut to this
+  int bar = 0;   // the bar between its brackets, right after the name and a blank
+};
 
-// One line, without its line end, at most `columns` wide: the name (shortened
-// when it must be), a bar and the figures, or how the download ended.
-std::string ProgressLine(const std::string& name, const Aria2Status& status, int columns);
+// The columns for lines of these names (already made safe to show) on a
+// terminal `columns` wide: the name column as wide as the widest name, within
+// about half of what the figures leave.
+ProgressColumns LayOutProgress(const std::vector<std::string>& names, int columns);
+
+// One line, without its line end, at most `columns` - 1 wide (so the terminal
+// never wraps it): the name in its column, a bar and the figures, or how the
+// download ended.
+std::string ProgressLine(const std::string& name, const Aria2Status& status,
+                         const ProgressColumns& layout, int columns);
 
 // Draws the lines on a terminal, over those drawn last time.
 class ProgressBars {

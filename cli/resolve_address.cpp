@@ -14,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_window.h"
 #include "text/text_ops.h"
+#include "text/utf8.h"
 #include "workflow/download_page.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"

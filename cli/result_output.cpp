@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
+#include "text/utf8.h"
 
 namespace tessaly::cli {
 namespace {

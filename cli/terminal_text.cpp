@@ -1,26 +1,10 @@
 #include "cli/terminal_text.h"
 
-#include <unicode/unistr.h>
-
 #include "handoff/display_text.h"
 #include "text/code_pages.h"
+#include "text/utf8.h"
 
 namespace tessaly::cli {
-
-std::string GbkToUtf8(const Text& gbk) {
-  const std::u16string units = GbkToUnicode(gbk);
-  std::string utf8;
-  // Lone surrogates become U+FFFD here.
-  icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size())).toUTF8String(utf8);
-  return utf8;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-  // ICU replaces every ill-formed sequence, so a changed round trip shows one.
-  std::string back;
-  icu::UnicodeString::fromUTF8(bytes).toUTF8String(back);
-  return back == bytes;
-}
 
 std::optional<Text> Utf8ToGbk(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
-// Between the terminal's UTF-8 and the GBK Text the steps work in.
+// Between the terminal's UTF-8 and the GBK Text the steps work in; the
+// conversions and widths themselves are text/utf8.h's.
 
 #include <optional>
 #include <string>
@@ -9,9 +10,6 @@
 
 namespace tessaly::cli {
 
-// GBK Text as UTF-8; bytes that are no GBK become U+FFFD, as ICU converts them.
-std::string GbkToUtf8(const Text& gbk);
-bool IsValidUtf8(std::string_view bytes);
 // UTF-8 as GBK Text, characters GBK lacks as "?"; none when the bytes are no UTF-8.
 std::optional<Text> Utf8ToGbk(std::string_view utf8);
 // A piece of outside input made safe to show in one line, as every front end

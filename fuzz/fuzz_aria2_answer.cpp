@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_input.h"
 #include "handoff/aria2_answer.h"
 #include "handoff/display_text.h"
-#include "handoff/utf8.h"
+#include "text/utf8.h"
 
 using namespace tessaly;
 

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_input.h"
 #include "handoff/contacted_host.h"
 #include "handoff/handoff_record.h"
-#include "handoff/utf8.h"
+#include "text/utf8.h"
 #include "web/address_encoding.h"
 #include "web/url_parts.h"
 

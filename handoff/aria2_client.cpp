@@ -7,7 +7,7 @@
 #include "handoff/aria2_answer.h"
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
-#include "handoff/utf8.h"
+#include "text/utf8.h"
 #include "web/timed_request.h"
 
 namespace tessaly {

@@ -11,10 +11,10 @@ namespace tessaly {
 
 inline constexpr std::size_t kWholeText = std::string_view::npos;
 
-// Valid UTF-8 in which every ill-formed byte is U+FFFD, a line break or tab
-// is a blank, and every other control (U+0000-U+001F, U+007F-U+009F) and
-// bidi or line-separating format character is '?'. Longer than `maxBytes`, it
-// is cut at a character's end and "..." follows.
+// Valid UTF-8 in which every ill-formed part (as text/utf8.h reads it) is U+FFFD, a line break or
+// tab is a blank, and every other control (U+0000-U+001F, U+007F-U+009F) and bidi or
+// line-separating format character is '?'. Longer than `maxBytes`, it is cut at a character's end
+// and "..." follows.
 std::string DisplayText(std::string_view input, std::size_t maxBytes = kWholeText);
 
 // True when the code point is one DisplayText never lets through.

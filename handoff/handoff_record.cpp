@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "handoff/contacted_host.h"
-#include "handoff/utf8.h"
 #include "text/ascii_case.h"
 #include "text/base64.h"
 #include "text/text_ops.h"
+#include "text/utf8.h"
 #include "web/address_encoding.h"
 #include "web/request_headers.h"
 
@@ -108,22 +108,17 @@ bool IsUnsafeCodePoint(char32_t point) {
          point == 0xFFFD;
 }
 
-// Each unsafe character of well-formed UTF-8 becomes "_".
+// Each unsafe character, and each ill-formed part the decoder meets, becomes "_".
 std::string ReplaceUnsafe(std::string_view utf8) {
   std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto [point, length] = DecodeUtf8At(utf8, at);
     if (IsUnsafeCodePoint(point)) {
       out += '_';
     } else {
-      out.append(utf8.substr(i, length));
+      out.append(utf8.substr(at, length));
     }
-    i += length;
+    at += length;
   }
   return out;
 }

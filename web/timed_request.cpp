@@ -97,8 +97,9 @@ Exchanged ExchangeOnThisThread(RequestRecord request, CookieStoreUse cookieStore
   return exchanged;
 }
 
-// On a worker thread, while the caller waits for it, processing its events, up
-// to the time-out or until the caller, when it is a step, is stopped.
+// On a worker thread, while the caller blocks, up to the time-out or until the
+// caller, when it is a step, is stopped. The caller's pending window events are
+// processed only when a wait ends, not during it.
 Exchanged ExchangeOnWorker(RequestRecord request, CookieStoreUse cookieStore,
                            std::int64_t timeoutMs, const ThreadHandle& caller) {
   auto exchange = std::make_shared<Exchange>();
@@ -199,8 +200,8 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
   // handing it over and back costs two wake-ups, more than a short exchange's
   // own work: it does the exchange itself, under the same time-out and stop,
   // where libcurl lets go of an abandoned transfer at once. A thread that
-  // processes window events hands it over, so its events keep flowing while
-  // it waits.
+  // processes window events hands it over and blocks too: its events wait
+  // until the exchange ends.
   const ThreadHandle caller = CurrentThreadControl();
   Exchanged exchanged =
       caller != nullptr && !CallerProcessesEvents() && TransferEndsOnTime()

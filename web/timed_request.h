@@ -1,9 +1,10 @@
 #pragma once
 // The only way the system talks HTTP: one exchange with a time-out, off the
 // window's thread. A step's thread (one started by StartThread) does it
-// itself; any other caller hands it to a worker thread and waits, processing
-// its window events meanwhile. Either way the time-out and a stop of the
-// calling step end it alike.
+// itself; any other caller hands it to a worker thread and blocks until the
+// exchange ends: the window's thread handles no events while it waits, only
+// those pending once the wait is over. Either way the time-out and a stop of
+// the calling step end it alike.
 
 #include <optional>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "handoff/aria2_client.h"
-#include "handoff/utf8.h"
+#include "text/utf8.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"

@@ -111,7 +111,7 @@ TEST(DisplayText, NothingATerminalOrABidiViewWouldActOnGetsThrough) {
        kWholeText, "???????"},
       {"invalid UTF-8", "a\xFF\xC0\x80z", kWholeText, "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
       {"surrogate", "\xED\xA0\x80", kWholeText, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"cut short sequence", "a\xE4\xB8", kWholeText, "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"cut short sequence, one replacement", "a\xE4\xB8", kWholeText, "a\xEF\xBF\xBD"},
       {"cut at a character's end", "中文字", 7, "中文..."},
       {"fits exactly", "中文", 6, "中文"},
       {"cut to nothing", "abc", 0, "..."},

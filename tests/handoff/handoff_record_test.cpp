@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/demo_files.h"
-#include "handoff/utf8.h"
+#include "text/utf8.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "web/http_transfer.h"
