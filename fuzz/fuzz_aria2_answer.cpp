@@ -18,15 +18,8 @@ const std::vector<std::string> kSecrets = {"s3cret-token", "*"};
 // Checked code point by code point, apart from the cleaning's own decoder.
 bool SafeToShow(const std::string& text) {
   if (!IsValidUtf8(text)) return false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-      point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  for (const char32_t point : fuzz::CodePointsOf(text))
     if (IsHiddenControl(point)) return false;
-    i += length;
-  }
   return text.find(kSecrets[0]) == std::string::npos;
 }
 

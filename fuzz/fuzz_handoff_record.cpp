@@ -75,21 +75,6 @@ bool SplitDisagrees(std::string_view address, const std::string& host) {
   return UrlHost(Text(without)).str() != host;
 }
 
-// Decodes well-formed UTF-8 (checked before) into code points.
-std::u32string CodePoints(std::string_view utf8) {
-  std::u32string points;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    points += point;
-    i += length;
-  }
-  return points;
-}
-
 bool IsControlOrBidi(char32_t point) {
   return point < 0x20 || (point >= 0x7F && point <= 0x9F) || (point >= 0x202A && point <= 0x202E) ||
          (point >= 0x2066 && point <= 0x2069) || point == 0x200E || point == 0x200F ||
@@ -101,7 +86,7 @@ void CheckSaveName(const std::string& name) {
   fuzz::Require(IsValidUtf8(name));
   fuzz::Require(name.find('/') == std::string::npos);
   fuzz::Require(name.front() != '-' && name.front() != '.');
-  const std::u32string points = CodePoints(name);
+  const std::u32string points = fuzz::CodePointsOf(name);
   fuzz::Require(std::none_of(points.begin(), points.end(), IsControlOrBidi));
 }
 

@@ -19,10 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(!transfer.path.empty());
   // Nothing that could end the request line or start a header reaches libcurl raw.
   for (const char byte : TransferUrl(transfer))
-    fuzz::Require(static_cast<unsigned char>(byte) > 0x20 && static_cast<unsigned char>(byte) < 0x7F);
+    fuzz::Require(static_cast<unsigned char>(byte) > 0x20 &&
+                  static_cast<unsigned char>(byte) < 0x7F);
   AgentFor(parts[1]);
-  CompleteHeaders(parts[1], address, size % 2 == 0 ? "POST" : "GET", static_cast<int>(size % 3), parts[2]);
+  CompleteHeaders(parts[1], address, size % 2 == 0 ? "POST" : "GET", static_cast<int>(size % 3),
+                  parts[2]);
   const ResponseCookies cookies = ParseSetCookies(parts[2]);
-  fuzz::Require(cookies.cookieString.length() <= parts[2].length() + static_cast<int>(cookies.cookies.size()));
+  fuzz::Require(cookies.cookieString.length() <=
+                parts[2].length() + static_cast<int>(cookies.cookies.size()));
   return 0;
 }

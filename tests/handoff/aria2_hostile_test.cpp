@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "handoff/aria2_client.h"
-#include "text/utf8.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/time_scale.h"
+#include "text/utf8.h"
 
 namespace tessaly {
 namespace {
@@ -43,19 +43,6 @@ std::string Unsafe(const std::string& text) {
     if (byte == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9) return "bidi isolate";
   }
   return {};
-}
-
-bool Accepts(int port) {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  if (probe < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected =
-      connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(probe);
-  return connected;
 }
 
 struct Hostile {
@@ -222,7 +209,7 @@ TEST(Aria2Client, CertificateFailureIsSaidAsSuch) {
                                     key});
     const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(5));
     while (Clock::now() < deadline && server.Running() && port == 0) {
-      if (Accepts(candidate))
+      if (testing::AcceptsOnLoopback(candidate))
         port = candidate;
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -15,9 +15,8 @@
 #include "tests/support/time_scale.h"
 
 namespace tessaly::testing {
-namespace {
 
-bool Accepts(int port) {
+bool AcceptsOnLoopback(int port) {
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
   if (probe < 0) return false;
   sockaddr_in address{};
@@ -29,8 +28,6 @@ bool Accepts(int port) {
   close(probe);
   return connected;
 }
-
-}  // namespace
 
 int FreeLoopbackPort() {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -80,7 +77,7 @@ bool Aria2Daemon::Start(const std::vector<std::string>& extraOptions) {
     if (!process_.Started()) return false;
     const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline && process_.Running()) {
-      if (Accepts(port_)) return true;
+      if (AcceptsOnLoopback(port_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     process_.Stop();

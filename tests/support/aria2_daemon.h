@@ -13,6 +13,8 @@ namespace tessaly::testing {
 
 // A loopback port that nothing listened on a moment ago.
 int FreeLoopbackPort();
+// Whether something accepts connections on this loopback port now.
+bool AcceptsOnLoopback(int port);
 // Random lower-case hex digits.
 std::string RandomHex(std::size_t length);
 
