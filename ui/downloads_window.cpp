@@ -421,4 +421,8 @@ int DownloadsWindow::Progress(int row) const {
 
 QString DownloadsWindow::StatusLine() const { return status_->text(); }
 
+std::string DownloadsWindow::Gid(int row) const {
+  return rows_.at(static_cast<std::size_t>(row)).gid;
+}
+
 }  // namespace tessaly

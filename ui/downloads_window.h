@@ -43,6 +43,7 @@ class DownloadsWindow : public QWidget {
   QString CellTip(int row, int column) const;
   int Progress(int row) const;
   QString StatusLine() const;
+  std::string Gid(int row) const;
 
   enum Column { kName, kSize, kProgress, kSpeed, kState };
 
