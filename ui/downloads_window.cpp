@@ -372,6 +372,8 @@ void DownloadsWindow::UpdateButtons() {
   bool resumable = false;
   bool removable = false;
   for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+    // Called while a row is inserted or removed too, before the rows agree.
+    if (static_cast<std::size_t>(index.row()) >= rows_.size()) continue;
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     pausable = pausable || Pausable(row.state);
     resumable = resumable || row.state == Aria2State::paused;
@@ -385,8 +387,8 @@ void DownloadsWindow::UpdateButtons() {
 void DownloadsWindow::DropRow(std::uint64_t id) {
   const int at = RowIndex(id);
   if (at < 0) return;
-  table_->removeRow(at);
   rows_.erase(rows_.begin() + at);
+  table_->removeRow(at);
   UpdateButtons();
 }
 
