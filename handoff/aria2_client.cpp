@@ -147,8 +147,12 @@ Aria2Answer<T> Guarded(const Aria2Endpoint& endpoint, Work work) {
   return answer;
 }
 
+using GidAnswerParser = Aria2Parsed<std::string> (*)(std::string_view,
+                                                     const std::vector<std::string>&);
+
 Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
-                                 const char* method, const std::string& gid) {
+                                 const char* method, const std::string& gid,
+                                 GidAnswerParser parse = ParseGidAnswer) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
     if (!IsAria2Gid(gid)) {
       answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
@@ -156,7 +160,7 @@ Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSecon
     }
     Call call(endpoint, timeoutSeconds);
     const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
-    if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer);
+    if (body) answer.value = call.Take(parse(*body, call.Secrets()), answer);
   });
 }
 
@@ -234,6 +238,10 @@ Aria2Answer<std::string> Aria2Client::Unpause(const std::string& gid) const {
 
 Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
   return GidCall(endpoint_, timeoutSeconds_, "aria2.remove", gid);
+}
+
+Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
+  return GidCall(endpoint_, timeoutSeconds_, "aria2.removeDownloadResult", gid, ParseOkAnswer);
 }
 
 }  // namespace tessaly

@@ -76,6 +76,9 @@ class Aria2Client {
   Aria2Answer<std::string> Pause(const std::string& gid) const;
   Aria2Answer<std::string> Unpause(const std::string& gid) const;
   Aria2Answer<std::string> Remove(const std::string& gid) const;
+  // aria2.removeDownloadResult: forgets a finished, failed or removed
+  // download; the answer is "OK".
+  Aria2Answer<std::string> RemoveDownloadResult(const std::string& gid) const;
 
  private:
   Aria2Endpoint endpoint_;
