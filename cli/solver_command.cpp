@@ -155,21 +155,28 @@ int MillisecondsUntil(Clock::time_point deadline) {
 }
 
 struct SolverEnd {
-  bool inTime = false;  // it ended before the deadline
-  int status = -1;      // its wait status; -1 when it could not be waited for
-  std::string line;     // the first line it printed
+  bool inTime = false;    // it ended before the deadline
+  int status = -1;        // its wait status; -1 when it could not be waited for
+  std::string line;       // the first line it printed
+  bool lingered = false;  // it printed its line and was still running after a grace
 };
 
-// Reads the solver's output until it has ended: its first line is kept, the
-// rest read and dropped, so that a solver that prints much is not stopped
-// by a full pipe. A child the solver left behind may hold the pipe open: the
-// turn ends when the solver has ended and its output so far is read, not at
-// the pipe's end.
+// Reads the solver's output until it has ended or its first line is whole:
+// that line is the answer, and the rest is read and dropped, so that a solver
+// that prints much is not stopped by a full pipe. A solver still running a
+// short grace after its line lingers (it is ended by the caller): its answer
+// counts all the same. A child the solver left behind may hold the pipe open:
+// the turn ends when the solver has ended and its output so far is read, not
+// at the pipe's end.
 SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
   // How often the solver is looked at while its output stays quiet.
   constexpr int kLookMs = 10;
+  // Long enough for a solver that exits right after its line to be seen
+  // ending, so its exit status still counts.
+  constexpr auto kGraceAfterLine = std::chrono::milliseconds(200);
   SolverEnd end;
   bool lineEnded = false;
+  Clock::time_point lineEndedAt;
   bool outputOpen = true;
   bool ended = false;
   for (;;) {
@@ -179,6 +186,10 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
         ended = true;
         if (waited < 0) end.status = -1;
       }
+    }
+    if (lineEnded && !ended && Clock::now() >= lineEndedAt + kGraceAfterLine) {
+      end.lingered = true;
+      break;
     }
     if (Clock::now() >= deadline) return end;
     if (!outputOpen) {
@@ -203,10 +214,12 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
       continue;
     }
     for (ssize_t i = 0; i < got && !lineEnded; ++i) {
-      if (buffer[i] == '\n')
+      if (buffer[i] == '\n') {
         lineEnded = true;
-      else if (end.line.size() < kMaxLineBytes)
+        lineEndedAt = Clock::now();
+      } else if (end.line.size() < kMaxLineBytes) {
         end.line += buffer[i];
+      }
     }
   }
   end.inTime = true;
@@ -236,12 +249,13 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
   readEnd.Reset();  // a child left behind that writes on gets a broken pipe, not us
   const bool inTime = end.inTime;
   int status = end.status;
-  if (!inTime) {
+  if (!inTime || end.lingered) {
     kill(-solver.pid, SIGKILL);
     while (waitpid(solver.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   ForgetSolver(slot);
+  if (end.lingered) status = 0;  // ended by us after it answered
 
   if (!inTime)
     return {{},
