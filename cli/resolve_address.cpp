@@ -22,6 +22,22 @@
 namespace tessaly::cli {
 namespace {
 
+// The host (and port) the address names, in small letters, without user
+// info; the address has passed the checks below.
+std::string PageHost(const std::string& address) {
+  const std::string trimmed = TrimmedLine(address);
+  std::string_view rest = trimmed;
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+    rest.remove_prefix(scheme + 3);
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+    host.remove_prefix(at + 1);
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() > 3 && lower.ends_with(":80")) lower.resize(lower.size() - 3);
+  return lower;
+}
+
 // Why the address is not sent at all; empty when it may be.
 std::string AddressProblem(const std::string& address) {
   if (address.find_first_not_of(" \t") == std::string::npos) return "the page address is empty";
@@ -103,6 +119,15 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
     return result;
   }
 
+  // The page is fetched from its own host, the captcha and the confirmation
+  // from the service host setting: a page of another host is resolved against
+  // the setting's service all the same.
+  const std::string serviceHost = PageHost(settings.serviceHost.str());
+  if (PageHost(pageAddress) != serviceHost)
+    result.notes.push_back("the page is on " + ShownInLine(PageHost(pageAddress)) +
+                           ", but the captcha and the confirmation go to " +
+                           ShownInLine(serviceHost) + " (TESSALY_SERVICE_HOST)");
+
   RetrievalState state;
   TerminalWindow window(*Utf8ToGbk(pageAddress));
   const int attempts = 1 + options.retries;
@@ -137,6 +162,11 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
     const CaptchaAnswer answer = answers.Answer(
         {pageAddress, GbkToUtf8(result.description), picture, attempt, attempts, lastFailure});
+    if (answer.newCaptcha) {
+      --attempt;
+      lastFailure.clear();
+      continue;
+    }
     std::optional<Text> code;
     if (!answer.code.empty()) code = Utf8ToGbk(answer.code);
     if (!code) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,32 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::string SolverProgramProblem(const std::string& command) {
+  const auto runnable = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+  };
+  const std::string failed = "cannot run the captcha solver '" + ShownInLine(command) + "': ";
+  if (command.find('/') != std::string::npos) {
+    if (runnable(command)) return {};
+    return failed +
+           (access(command.c_str(), F_OK) == 0 ? std::strerror(EACCES) : std::strerror(ENOENT));
+  }
+  // As posix_spawnp looks for it.
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    std::string folder(folders.substr(0, colon));
+    if (folder.empty()) folder = ".";
+    if (runnable(folder + "/" + command)) return {};
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return failed + "no such program on PATH";
+}
 
 SolverCommand::SolverCommand(std::string command, std::chrono::seconds timeout)
     : command_(std::move(command)), timeout_(timeout) {}

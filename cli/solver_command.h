@@ -12,6 +12,10 @@
 
 namespace tessaly::cli {
 
+// Why the solver cannot be run at all (no such program, or not executable),
+// in one line; empty when it can.
+std::string SolverProgramProblem(const std::string& command);
+
 class SolverCommand : public CaptchaSource {
  public:
   SolverCommand(std::string command, std::chrono::seconds timeout);
