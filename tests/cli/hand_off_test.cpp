@@ -147,6 +147,21 @@ TEST_F(Aria2WaitTest, DownloadThatEndsInErrorFailsTheRun) {
   EXPECT_LT(run.seconds, 30);
 }
 
+// --wait=SECS ends the wait after about that long, naming each download that
+// had not completed by then and its state.
+TEST_F(Aria2WaitTest, BoundedWaitEndsWithTheStateOfWhatIsLeft) {
+  service.SetPiecePause(std::chrono::milliseconds(500));
+  const CliRun run = RunCli({"--aria2", "--wait=1", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(downloads.Path().string()));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("tessaly-cli: the wait ended after 1 s\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: it was "
+                                        "still running when the wait ended"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.seconds, 15);
+}
+
 // Before any captcha is asked for, and within the client's time-out.
 TEST_F(HandOffTest, DaemonThatCannotBeUsedIsAClearErrorAtOnce) {
   Aria2Daemon daemon;

@@ -144,3 +144,30 @@ TEST(OutcomeWords, EveryEndIsNamed) {
 
 }  // namespace
 }  // namespace tessaly::cli
+
+namespace tessaly::cli {
+namespace {
+
+// The captcha and the confirmation go to the service host of the settings,
+// whatever host the page address names: one line says so when the two differ.
+TEST(ServiceHostWarning, OneLineWhenThePageIsOnAnotherHost) {
+  ClearCookieStore();
+  tessaly::testing::LoopbackServer server([](const RecordedRequest&, Connection& connection) {
+    connection.Respond(404, "<html>no</html>");
+  });
+  const std::string port = std::to_string(server.Port());
+  FixedAnswer answers;
+  const Settings settings{.serviceHost = Text("127.0.0.1:" + port)};
+  const AddressResult other =
+      ResolveAddress("http://user@Files.localhost:" + port + "/file/1", settings, answers, {});
+  EXPECT_EQ(other.notes, std::vector<std::string>{"the page is on files.localhost:" + port +
+                                                  ", but the captcha and the confirmation go to "
+                                                  "127.0.0.1:" +
+                                                  port + " (TESSALY_SERVICE_HOST)"});
+  for (const std::string& same :
+       {"http://127.0.0.1:" + port + "/file/1", "127.0.0.1:" + port + "/file/1"})
+    EXPECT_TRUE(ResolveAddress(same, settings, answers, {}).notes.empty()) << same;
+}
+
+}  // namespace
+}  // namespace tessaly::cli
