@@ -156,7 +156,7 @@ int MillisecondsUntil(Clock::time_point deadline) {
 }
 
 struct SolverEnd {
-  bool inTime = false;    // it ended before the deadline
+  bool inTime = false;    // it ended, or answered, before the deadline
   int status = -1;        // its wait status; -1 when it could not be waited for
   std::string line;       // the first line it printed
   bool lingered = false;  // it printed its line and was still running after a grace
