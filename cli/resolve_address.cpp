@@ -55,11 +55,23 @@ std::string AddressProblem(const std::string& address) {
     if (name != "http" && name != "https") return "the page address is no http or https address";
     rest.remove_prefix(scheme + 3);
   }
-  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+    host.remove_prefix(at + 1);
+  // A port, when given, is digits; the name before it is what is looked up.
+  std::string_view name = host;
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+    const std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
+      return "the page address names no host";
+    name = host.substr(0, colon);
+  }
   // A service is named by a domain, an address or a port: a bare word (a typo,
   // "not-an-address") would only go out to the name service.
-  if (host.empty() || host.find_first_of(".:[") == std::string_view::npos ||
-      host.find_first_of(" \t") != std::string_view::npos)
+  const bool bare = name.find_first_of(".[") == std::string_view::npos && name != "localhost" &&
+                    colon == std::string_view::npos;
+  if (name.empty() || bare || name.find_first_of(" \t") != std::string_view::npos)
     return "the page address names no host";
   return {};
 }
