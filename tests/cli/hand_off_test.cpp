@@ -1,7 +1,11 @@
 // tessaly-cli handing resolved files on: commands for a shell that fetch the
 // file, and downloads in a real aria2 daemon followed until they end.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +164,34 @@ TEST_F(Aria2WaitTest, BoundedWaitEndsWithTheStateOfWhatIsLeft) {
             std::string::npos)
       << run.err;
   EXPECT_LT(run.seconds, 15);
+}
+
+// Nobody here resumes a paused download: the wait for it ends, with its
+// state, instead of going on for ever. The download is paused in aria2 by
+// someone else once it has begun.
+TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
+  service.SetPiecePause(std::chrono::milliseconds(300));
+  std::atomic<bool> done{false};
+  std::thread pauser([&] {
+    for (int i = 0; i < 300 && !done && service.DownloadRequests().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    httplib::Client rpc(daemon.RpcUrl().substr(0, daemon.RpcUrl().rfind('/')));
+    const nlohmann::json call = {{"jsonrpc", "2.0"},
+                                 {"id", "t"},
+                                 {"method", "aria2.pauseAll"},
+                                 {"params", {"token:" + daemon.Secret()}}};
+    rpc.Post("/jsonrpc", call.dump(), "application/json");
+  });
+  const CliRun run = RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(downloads.Path().string()));
+  done = true;
+  pauser.join();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: it is "
+                                        "paused in aria2 (resume it there)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.seconds, 30);
 }
 
 // Before any captcha is asked for, and within the client's time-out.
