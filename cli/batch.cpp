@@ -5,9 +5,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "web/thread.h"
 #include "workflow/download_page.h"
 
 namespace tessaly::cli {
@@ -172,17 +171,39 @@ bool RunBatch(const AddressSource& addresses, const Settings& settings, CaptchaS
       queue.Done(job->index, std::move(result));
     }
   };
-  std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < jobs; ++i) {
-    // Fewer threads than asked still resolve every address.
-    try {
-      threads.emplace_back(work, false);
-    } catch (const std::system_error&) {
-      break;
+  // Each job runs as a step, as the window's steps do: its exchanges run on
+  // its own thread instead of being handed to a worker and waited for.
+  std::mutex runningMutex;
+  std::condition_variable jobEnded;
+  std::size_t running = 0;
+  const auto start = [&](bool opensTheGate) {
+    {
+      std::lock_guard lock(runningMutex);
+      ++running;
     }
+    const ThreadHandle started = StartThread([&, opensTheGate] {
+      work(opensTheGate);
+      // Under the lock: the waiter cannot leave (and take these with it)
+      // before the notice is given.
+      std::lock_guard lock(runningMutex);
+      --running;
+      jobEnded.notify_all();
+    });
+    if (started) return true;
+    std::lock_guard lock(runningMutex);
+    --running;
+    return false;
+  };
+  // Fewer jobs than asked still resolve every address; with none started,
+  // this thread does the work itself.
+  if (!start(true)) {
+    work(true);
+  } else {
+    for (std::size_t i = 1; i < jobs; ++i)
+      if (!start(false)) break;
   }
-  work(true);
-  for (std::thread& thread : threads) thread.join();
+  std::unique_lock lock(runningMutex);
+  jobEnded.wait(lock, [&] { return running == 0; });
   return allResolved;
 }
 

@@ -20,6 +20,9 @@ struct CaptchaAnswer {
   std::string code;     // UTF-8; empty when there is none
   std::string failure;  // why there is none, in plain words
   bool giveUp = false;  // no later attempt can be answered either
+  // Asked for a new captcha in place of this one (Enter alone at the prompt):
+  // no try is used up.
+  bool newCaptcha = false;
 };
 
 class CaptchaSource {

@@ -25,10 +25,13 @@ std::string Failure(const Aria2Status& status) {
              (status.errorMessage.empty() ? std::string() : " (" + status.errorMessage + ")");
     case Aria2State::unknown:
       return "aria2 reports a state this program does not know";
-    case Aria2State::error:
-    case Aria2State::active:
-    case Aria2State::waiting:
     case Aria2State::paused:
+      return "it is paused in aria2 (resume it there)";
+    case Aria2State::waiting:
+      return "it is waiting in aria2's queue while none of these downloads moves";
+    case Aria2State::active:
+      return "it was still running when the wait ended";
+    case Aria2State::error:
     case Aria2State::complete:
       break;
   }
@@ -42,8 +45,16 @@ void Line(std::FILE* err, const std::string& text) {
 
 }  // namespace
 
+// Whether the wait for this download is over: it finished, or it is paused
+// (nobody here will resume it), or it waits in the queue while none of the
+// followed downloads runs, so nothing of this batch will make room for it.
+bool WaitIsOver(const Aria2Status& status, bool anyActive) {
+  return IsFinished(status.state) || status.state == Aria2State::paused ||
+         (status.state == Aria2State::waiting && !anyActive);
+}
+
 bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownload>& downloads,
-                      std::FILE* err, int barsFd) {
+                      std::FILE* err, int barsFd, std::optional<std::chrono::seconds> bound) {
   std::vector<std::string> gids;
   std::vector<std::string> names;
   for (const FollowedDownload& download : downloads) {
@@ -54,6 +65,8 @@ bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownlo
   if (barsFd >= 0) bars.emplace(barsFd);
   int failedRefreshes = 0;
   std::vector<Aria2Status> last;
+  const auto start = std::chrono::steady_clock::now();
+  bool timeUp = false;
   while (true) {
     const auto next = std::chrono::steady_clock::now() + kRefresh;
     const Aria2Answer<std::vector<Aria2Status>> answer = aria2.TellStatus(gids);
@@ -61,15 +74,24 @@ bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownlo
       failedRefreshes = 0;
       last = *answer.value;
       if (bars) bars->Draw(names, last);
+      bool anyActive = false;
+      for (const Aria2Status& status : last)
+        anyActive = anyActive || status.state == Aria2State::active;
       bool allEnded = true;
-      for (const Aria2Status& status : last) allEnded = allEnded && IsFinished(status.state);
+      for (const Aria2Status& status : last) allEnded = allEnded && WaitIsOver(status, anyActive);
       if (allEnded) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
       Line(err, "tessaly-cli: lost aria2 while waiting for the downloads: " + answer.error + "\n");
       return false;
     }
+    if (bound && next - start > *bound) {
+      timeUp = true;
+      break;
+    }
     std::this_thread::sleep_until(next);
   }
+  if (timeUp)
+    Line(err, "tessaly-cli: the wait ended after " + std::to_string(bound->count()) + " s\n");
   bool allComplete = true;
   for (std::size_t i = 0; i < downloads.size() && i < last.size(); ++i) {
     if (last[i].state == Aria2State::complete) continue;

@@ -63,6 +63,9 @@ class AddressList {
   }
 
   const AddressSource& Source() const { return source_; }
+  // How many addresses the list gave so far.
+  std::size_t Count() const { return count_; }
+  const std::string& Name() const { return name_; }
 
   // Why the list ended early; empty when it was read to its end.
   std::string ReadError() const {
@@ -76,6 +79,7 @@ class AddressList {
     source_ = [this] {
       std::optional<std::string> address = reader_->Next();
       if (reader_->Failed()) readErrno_ = errno;
+      if (address) ++count_;
       return address;
     };
   }
@@ -85,6 +89,7 @@ class AddressList {
   AddressSource source_;
   std::string name_;
   int readErrno_ = 0;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -115,11 +120,17 @@ int main(int argc, char** argv) {
 
   const tessaly::Settings settings = tessaly::ReadSettings();
   std::unique_ptr<CaptchaSource> answers;
-  if (options.captchaCommand.empty())
+  if (options.captchaCommand.empty()) {
     answers = std::make_unique<TerminalPrompt>();
-  else
+  } else {
+    // Said once here, not once per address.
+    if (std::string problem = SolverProgramProblem(options.captchaCommand); !problem.empty()) {
+      std::fprintf(stderr, "tessaly-cli: %s\n", problem.c_str());
+      return kUsageError;
+    }
     answers = std::make_unique<SolverCommand>(options.captchaCommand,
                                               std::chrono::seconds(options.captchaTimeoutSeconds));
+  }
 
   // The daemon is asked first: no captcha is solved for files it cannot take.
   std::optional<tessaly::Aria2Client> aria2;
@@ -146,10 +157,14 @@ int main(int argc, char** argv) {
   // The addresses before a read error were resolved and handed on all the same.
   const std::string readError = addresses.ReadError();
   if (!readError.empty()) UsageError(readError);
+  if (readError.empty() && addresses.Count() == 0 && options.addresses.empty())
+    return UsageError("no page address in " + addresses.Name());
   bool allDownloaded = true;
   if (options.wait && !followed.empty())
-    allDownloaded =
-        WaitForDownloads(*aria2, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    allDownloaded = WaitForDownloads(
+        *aria2, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1,
+        options.waitSeconds ? std::optional(std::chrono::seconds(*options.waitSeconds))
+                            : std::nullopt);
   if (!readError.empty()) return kUsageError;
   return allResolved && allDownloaded ? kAllResolved : kSomeFailed;
 }

@@ -17,18 +17,25 @@ struct NumberRange {
   int high;
 };
 
+enum class Takes {
+  nothing,
+  value,          // --name VALUE, --name=VALUE, and -x VALUE or -xVALUE for a short name
+  optionalValue,  // only --name=VALUE: a following argument is an address
+};
+
 // What an option does with its value (or, for a flag, without one). Each
 // answers an error line, empty when the value was taken.
 struct OptionRule {
   const char* name;
-  bool takesValue;
+  char shortName;  // 0: none
+  Takes takes;
   std::function<std::string(Options&, const std::string&)> apply;
 };
 
 // An option without a value: it sets one field to one value.
 template <typename Field, typename Value>
-OptionRule Flag(const char* name, Field Options::*field, Value value) {
-  return {name, false, [field, value](Options& o, const std::string&) {
+OptionRule Flag(const char* name, char shortName, Field Options::*field, Value value) {
+  return {name, shortName, Takes::nothing, [field, value](Options& o, const std::string&) {
             o.*field = value;
             return std::string();
           }};
@@ -68,31 +75,40 @@ std::string SetProgram(std::optional<ShellProgram>& target, const std::string& v
 // One table: the parser, the help text and later options read it alike.
 const std::vector<OptionRule>& Rules() {
   static const std::vector<OptionRule> rules = {
-      Flag("--help", &Options::help, true),
-      Flag("--version", &Options::version, true),
-      Flag("--json", &Options::format, OutputFormat::json),
-      {"--input", true,
+      Flag("--help", 'h', &Options::help, true),
+      Flag("--version", 'V', &Options::version, true),
+      Flag("--json", 0, &Options::format, OutputFormat::json),
+      {"--input", 0, Takes::value,
        [](Options& o, const std::string& v) { return SetText(o.inputFile, "--input", v); }},
-      {"--captcha-command", true,
+      {"--captcha-command", 0, Takes::value,
        [](Options& o, const std::string& v) {
          return SetText(o.captchaCommand, "--captcha-command", v);
        }},
-      {"--captcha-file", true,
+      {"--captcha-file", 0, Takes::value,
        [](Options& o, const std::string& v) {
          return SetText(o.captchaFile, "--captcha-file", v);
        }},
-      {"--captcha-timeout", true,
+      {"--captcha-timeout", 0, Takes::value,
        [](Options& o, const std::string& v) {
          return SetNumber(o.captchaTimeoutSeconds, "--captcha-timeout", v, {1, 3600});
        }},
-      {"--retries", true,
+      {"--retries", 0, Takes::value,
        [](Options& o, const std::string& v) {
          return SetNumber(o.retries, "--retries", v, {0, 100});
        }},
-      {"--print", true, [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
-      Flag("--aria2", &Options::aria2, true),
-      Flag("--wait", &Options::wait, true),
-      {"--jobs", true,
+      {"--print", 0, Takes::value,
+       [](Options& o, const std::string& v) { return SetProgram(o.print, v); }},
+      Flag("--aria2", 0, &Options::aria2, true),
+      {"--wait", 0, Takes::optionalValue,
+       [](Options& o, const std::string& v) {
+         o.wait = true;
+         if (v.empty()) return std::string();
+         int seconds = 0;
+         std::string error = SetNumber(seconds, "--wait", v, {1, kLongestWaitSeconds});
+         if (error.empty()) o.waitSeconds = seconds;
+         return error;
+       }},
+      {"--jobs", 'j', Takes::value,
        [](Options& o, const std::string& v) {
          return SetNumber(o.jobs, "--jobs", v, {1, 64});
        }},
@@ -106,13 +122,24 @@ const OptionRule* FindRule(const std::string& name) {
   return nullptr;
 }
 
+const OptionRule* FindShortRule(char name) {
+  for (const OptionRule& rule : Rules())
+    if (rule.shortName != 0 && name == rule.shortName) return &rule;
+  return nullptr;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   Options options;
   bool onlyAddresses = false;
+  bool standardInput = false;  // "-" was given
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    if (argument == "-") {
+      standardInput = true;
+      continue;
+    }
     if (onlyAddresses || argument.size() < 2 || argument[0] != '-') {
       options.addresses.push_back(argument);
       continue;
@@ -121,16 +148,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       onlyAddresses = true;
       continue;
     }
-    // --name=value as well as --name value.
-    const std::size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const OptionRule* rule = FindRule(name);
+    const OptionRule* rule = nullptr;
+    std::string name;
+    std::optional<std::string> attached;  // the value written in the same argument
+    if (argument[1] == '-') {
+      // --name=value as well as --name value.
+      const std::size_t equals = argument.find('=');
+      name = argument.substr(0, equals);
+      rule = FindRule(name);
+      if (equals != std::string::npos) attached = argument.substr(equals + 1);
+    } else {
+      // -x, and -xVALUE for an option with a value.
+      rule = FindShortRule(argument[1]);
+      name = argument.substr(0, 2);
+      if (rule != nullptr) {
+        if (argument.size() > 2 && rule->takes != Takes::value)
+          return {std::nullopt, "unknown option '" + Shown(argument) + "'"};
+        if (argument.size() > 2) attached = argument.substr(2);
+        name = rule->name;
+      }
+    }
     if (rule == nullptr) return {std::nullopt, "unknown option '" + Shown(name) + "'"};
     std::string value;
-    if (!rule->takesValue) {
-      if (equals != std::string::npos) return {std::nullopt, "option " + name + " takes no value"};
-    } else if (equals != std::string::npos) {
-      value = argument.substr(equals + 1);
+    if (rule->takes == Takes::nothing) {
+      if (attached) return {std::nullopt, "option " + name + " takes no value"};
+    } else if (attached) {
+      value = *attached;
+      if (value.empty() && rule->takes == Takes::optionalValue)
+        return {std::nullopt, "option " + name + "= needs a value after '='"};
+    } else if (rule->takes == Takes::optionalValue) {
+      // The value, when any, is written with '='.
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
@@ -138,6 +185,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (std::string error = rule->apply(options, value); !error.empty())
       return {std::nullopt, error};
+  }
+  if (standardInput) {
+    if (!options.inputFile.empty()) return {std::nullopt, "give '-' or --input, not both"};
+    options.inputFile = "-";
   }
   if (options.help || options.version) return {options, {}};
   if (options.jobs > 1 && options.captchaCommand.empty())
@@ -148,15 +199,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (options.aria2 && options.print)
     return {std::nullopt, "--print and --aria2 hand the files on in two ways; choose one"};
   if (!options.inputFile.empty() && !options.addresses.empty())
-    return {std::nullopt, "give page addresses either as arguments or with --input, not both"};
+    return {std::nullopt,
+            "give page addresses either as arguments or as a list (--input, -), not both"};
   return {options, {}};
 }
 
 std::string HelpText() {
-  return "Usage: tessaly-cli [OPTION]... PAGE-ADDRESS...\n"
+  return "Usage: tessaly-cli [OPTION]... [--] PAGE-ADDRESS...\n"
+         "  or:  tessaly-cli [OPTION]... -\n"
          "Resolve file download pages into their plain, Thunder and FlashGet addresses.\n"
          "\n"
-         "Without PAGE-ADDRESS, addresses are read from standard input, one per line;\n"
+         "With '-', or without PAGE-ADDRESS when standard input is no terminal,\n"
+         "addresses are read from standard input, one per line;\n"
          "blank lines and lines starting with '#' are skipped.\n"
          "Each captcha is drawn on the terminal and read from it, or handed to a solver.\n"
          "\n"
@@ -171,19 +225,23 @@ std::string HelpText() {
          "                           a pipe or a device (/dev/stdout) is written\n"
          "                           through instead\n"
          "  --retries N              new captchas after a refused one (default 2)\n"
-         "  --jobs N                 resolve up to N addresses at once (needs a solver)\n"
+         "  -j, --jobs N             resolve up to N addresses at once (needs a solver)\n"
          "  --print PROGRAM          for each resolved file print the command that\n"
          "                           fetches it with PROGRAM (curl, wget or aria2c),\n"
          "                           one line each, in place of the addresses\n"
          "  --aria2                  hand each resolved file to the aria2 daemon\n"
          "                           (TESSALY_ARIA2_RPC, TESSALY_ARIA2_SECRET,\n"
          "                           TESSALY_DOWNLOAD_DIR)\n"
-         "  --wait                   with --aria2: wait until the downloads end, with a\n"
+         "  --wait[=SECS]            with --aria2: wait until the downloads end, with a\n"
          "                           progress bar per file when standard error is a\n"
-         "                           terminal\n"
+         "                           terminal; a paused download, or a waiting one\n"
+         "                           while none moves, ends the wait for it; with\n"
+         "                           SECS, at most that long\n"
          "  --json                   one JSON object per address, one per line\n"
-         "  --help                   show this help and exit\n"
-         "  --version                show the version and exit\n"
+         "  -h, --help               show this help and exit\n"
+         "  -V, --version            show the version and exit\n"
+         "  --                       what follows is page addresses, even when it\n"
+         "                           starts with '-'\n"
          "\n"
          "The service's host is TESSALY_SERVICE_HOST (default 127.0.0.1:8765).\n"
          "Exit status: 0 all resolved (and handed on, and downloaded with --wait),\n"

@@ -4,15 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "cli/failure_words.h"
+#include "cli/exchange_words.h"
 #include "cli/interruption.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_window.h"
+#include "image/captcha_image.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
 #include "workflow/download_page.h"
@@ -22,6 +24,22 @@
 namespace tessaly::cli {
 namespace {
 
+// The host (and port) the address names, in small letters, without user
+// info; the address has passed the checks below.
+std::string PageHost(const std::string& address) {
+  const std::string trimmed = TrimmedLine(address);
+  std::string_view rest = trimmed;
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+    rest.remove_prefix(scheme + 3);
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+    host.remove_prefix(at + 1);
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() > 3 && lower.ends_with(":80")) lower.resize(lower.size() - 3);
+  return lower;
+}
+
 // Why the address is not sent at all; empty when it may be.
 std::string AddressProblem(const std::string& address) {
   if (address.find_first_not_of(" \t") == std::string::npos) return "the page address is empty";
@@ -29,6 +47,34 @@ std::string AddressProblem(const std::string& address) {
     return "the page address is longer than " + std::to_string(kMaxAddressBytes) + " bytes";
   if (address.find('\0') != std::string::npos) return "the page address holds a zero byte";
   if (!IsValidUtf8(address)) return "the page address is not valid UTF-8";
+  // The step adds "http://" to an address without a scheme; any other scheme
+  // would reach the service's exchange only to fail there.
+  const std::string trimmed = TrimmedLine(address);
+  std::string_view rest = trimmed;
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+    std::string name(rest.substr(0, scheme));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name != "http" && name != "https") return "the page address is no http or https address";
+    rest.remove_prefix(scheme + 3);
+  }
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+    host.remove_prefix(at + 1);
+  // A port, when given, is digits; the name before it is what is looked up.
+  std::string_view name = host;
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+    const std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
+      return "the page address names no host";
+    name = host.substr(0, colon);
+  }
+  // A service is named by a domain, an address or a port: a bare word (a typo,
+  // "not-an-address") would only go out to the name service.
+  const bool bare = name.find_first_of(".[") == std::string_view::npos && name != "localhost" &&
+                    colon == std::string_view::npos;
+  if (name.empty() || bare || name.find_first_of(" \t") != std::string_view::npos)
+    return "the page address names no host";
   return {};
 }
 
@@ -83,9 +129,18 @@ std::string WritePicture(const std::string& path, const Bytes& picture) {
   return error == 0 ? std::string() : failed + ": " + std::strerror(error);
 }
 
-void Fail(AddressResult& result, AddressStatus status, std::string error) {
+// How the address ended, with the words for standard error (none when resolved).
+void Conclude(AddressResult& result, AddressStatus status, std::string error) {
   result.status = status;
   result.error = std::move(error);
+}
+
+// Why no picture came, after a colon; empty when nothing says why.
+std::string MissingPictureWords(const std::optional<ExchangeOutcome>& captcha) {
+  if (!captcha) return {};
+  if (auto words = OutcomeWords(*captcha)) return ": " + *words;
+  if (!ImageDecoderAvailable()) return ": " + ImageLibraryMissingWords();
+  return {};
 }
 
 }  // namespace
@@ -95,38 +150,45 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
   AddressResult result;
   result.pageAddress = pageAddress;
   if (std::string problem = AddressProblem(pageAddress); !problem.empty()) {
-    Fail(result, AddressStatus::badAddress, std::move(problem));
+    Conclude(result, AddressStatus::badAddress, std::move(problem));
     return result;
   }
+
+  // The page is fetched from its own host, the captcha and the confirmation
+  // from the service host setting: a page of another host is resolved against
+  // the setting's service all the same.
+  const std::string serviceHost = PageHost(settings.serviceHost.str());
+  if (PageHost(pageAddress) != serviceHost)
+    result.notes.push_back("the page is on " + ShownInLine(PageHost(pageAddress)) +
+                           ", but the captcha and the confirmation go to " +
+                           ShownInLine(serviceHost) + " (TESSALY_SERVICE_HOST)");
 
   RetrievalState state;
   TerminalWindow window(*Utf8ToGbk(pageAddress));
   const int attempts = 1 + options.retries;
   std::string lastFailure;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    window.TakeCaption();
     FetchCaptcha(state, window, settings);
     const Bytes picture = window.Picture();
     if (!picture.empty() && options.captchaCame) options.captchaCame();
-    const Text caption = window.TakeCaption().value_or(Text());
+    const StepReport report = state.Report();
     CopyFields(state, result);
     result.downloadPage = state.Get(Field::pageUrl);
     result.description = ParseDescription(state.Get(Field::pageText));
 
     if (state.Get(Field::hashKey).empty()) {
-      if (auto words = ExchangeFailureWords(caption))
-        Fail(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
+      if (auto words = report.page ? OutcomeWords(*report.page) : std::nullopt)
+        Conclude(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
       else if (state.Get(Field::pageText).empty())
-        Fail(result, AddressStatus::pageFailed, "the download page did not come: no answer");
+        Conclude(result, AddressStatus::pageFailed, "the download page did not come: no answer");
       else
-        Fail(result, AddressStatus::noHashKey,
-             "the page holds no hash key: it is no file's download page, or the file is gone");
+        Conclude(result, AddressStatus::noHashKey,
+                 "the page holds no hash key: it is no file's download page, or the file is gone");
       return result;
     }
     if (picture.empty()) {
-      const auto words = ExchangeFailureWords(caption);
-      Fail(result, AddressStatus::noCaptcha,
-           "no captcha picture came" + (words ? ": " + *words : std::string()));
+      Conclude(result, AddressStatus::noCaptcha,
+               "no captcha picture came" + MissingPictureWords(report.captcha));
       return result;
     }
     if (!options.captchaFile.empty())
@@ -135,11 +197,16 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
     const CaptchaAnswer answer = answers.Answer(
         {pageAddress, GbkToUtf8(result.description), picture, attempt, attempts, lastFailure});
+    if (answer.newCaptcha) {
+      --attempt;
+      lastFailure.clear();
+      continue;
+    }
     std::optional<Text> code;
     if (!answer.code.empty()) code = Utf8ToGbk(answer.code);
     if (!code) {
       lastFailure = answer.code.empty() ? answer.failure : "the answer is not valid UTF-8";
-      Fail(result, AddressStatus::noAnswer, lastFailure);
+      Conclude(result, AddressStatus::noAnswer, lastFailure);
       if (answer.giveUp) return result;
       if (attempt < attempts) result.notes.push_back(lastFailure + "; asking again");
       continue;
@@ -147,21 +214,21 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
     window.TypeCaptcha(*code);
     FetchAddresses(state, window, settings);
-    const std::optional<Text> message = window.TakeCaption();
+    const std::optional<ExchangeOutcome> confirmation = state.Report().confirmation;
     CopyFields(state, result);
-    if (!message && !IsCaptchaRejected(state.Get(Field::plainAddress))) {
-      Fail(result, AddressStatus::resolved, {});
+    const std::optional<std::string> words =
+        confirmation ? OutcomeWords(*confirmation) : "the exchange was stopped";
+    if (words) {
+      Conclude(result, AddressStatus::confirmFailed, "the confirmation did not come: " + *words);
       return result;
     }
-    if (message && *message != WrongCaptchaMessage()) {
-      const auto words = ExchangeFailureWords(*message);
-      Fail(result, AddressStatus::confirmFailed,
-           "the confirmation did not come: " + words.value_or(GbkToUtf8(*message)));
+    if (!IsCaptchaRejected(state.Get(Field::plainAddress))) {
+      Conclude(result, AddressStatus::resolved, {});
       return result;
     }
     lastFailure = "the service refused the captcha";
-    Fail(result, AddressStatus::captchaRefused,
-         lastFailure + (attempts > 1 ? " " + std::to_string(attempts) + " times" : ""));
+    Conclude(result, AddressStatus::captchaRefused,
+             lastFailure + (attempts > 1 ? " " + std::to_string(attempts) + " times" : ""));
     if (attempt < attempts) result.notes.push_back(lastFailure + "; fetching a new one");
   }
   return result;

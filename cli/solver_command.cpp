@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,21 +159,28 @@ int MillisecondsUntil(Clock::time_point deadline) {
 }
 
 struct SolverEnd {
-  bool inTime = false;  // it ended before the deadline
-  int status = -1;      // its wait status; -1 when it could not be waited for
-  std::string line;     // the first line it printed
+  bool inTime = false;    // it ended, or answered, before the deadline
+  int status = -1;        // its wait status; -1 when it could not be waited for
+  std::string line;       // the first line it printed
+  bool lingered = false;  // it printed its line and was still running after a grace
 };
 
-// Reads the solver's output until it has ended: its first line is kept, the
-// rest read and dropped, so that a solver that prints much is not stopped
-// by a full pipe. A child the solver left behind may hold the pipe open: the
-// turn ends when the solver has ended and its output so far is read, not at
-// the pipe's end.
+// Reads the solver's output until it has ended or its first line is whole:
+// that line is the answer, and the rest is read and dropped, so that a solver
+// that prints much is not stopped by a full pipe. A solver still running a
+// short grace after its line lingers (it is ended by the caller): its answer
+// counts all the same. A child the solver left behind may hold the pipe open:
+// the turn ends when the solver has ended and its output so far is read, not
+// at the pipe's end.
 SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
   // How often the solver is looked at while its output stays quiet.
   constexpr int kLookMs = 10;
+  // Long enough for a solver that exits right after its line to be seen
+  // ending, so its exit status still counts.
+  constexpr auto kGraceAfterLine = std::chrono::milliseconds(200);
   SolverEnd end;
   bool lineEnded = false;
+  Clock::time_point lineEndedAt;
   bool outputOpen = true;
   bool ended = false;
   for (;;) {
@@ -182,6 +190,10 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
         ended = true;
         if (waited < 0) end.status = -1;
       }
+    }
+    if (lineEnded && !ended && Clock::now() >= lineEndedAt + kGraceAfterLine) {
+      end.lingered = true;
+      break;
     }
     if (Clock::now() >= deadline) return end;
     if (!outputOpen) {
@@ -206,10 +218,12 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
       continue;
     }
     for (ssize_t i = 0; i < got && !lineEnded; ++i) {
-      if (buffer[i] == '\n')
+      if (buffer[i] == '\n') {
         lineEnded = true;
-      else if (end.line.size() < kMaxLineBytes)
+        lineEndedAt = Clock::now();
+      } else if (end.line.size() < kMaxLineBytes) {
         end.line += buffer[i];
+      }
     }
   }
   end.inTime = true;
@@ -217,6 +231,32 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::string SolverProgramProblem(const std::string& command) {
+  const auto runnable = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+  };
+  const std::string failed = "cannot run the captcha solver '" + ShownInLine(command) + "': ";
+  if (command.find('/') != std::string::npos) {
+    if (runnable(command)) return {};
+    return failed +
+           (access(command.c_str(), F_OK) == 0 ? std::strerror(EACCES) : std::strerror(ENOENT));
+  }
+  // As posix_spawnp looks for it.
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    std::string folder(folders.substr(0, colon));
+    if (folder.empty()) folder = ".";
+    if (runnable(folder + "/" + command)) return {};
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return failed + "no such program on PATH";
+}
 
 SolverCommand::SolverCommand(std::string command, std::chrono::seconds timeout)
     : command_(std::move(command)), timeout_(timeout) {}
@@ -239,12 +279,13 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
   readEnd.Reset();  // a child left behind that writes on gets a broken pipe, not us
   const bool inTime = end.inTime;
   int status = end.status;
-  if (!inTime) {
+  if (!inTime || end.lingered) {
     kill(-solver.pid, SIGKILL);
     while (waitpid(solver.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   ForgetSolver(slot);
+  if (end.lingered) status = 0;  // ended by us after it answered
 
   if (!inTime)
     return {{},

@@ -61,18 +61,18 @@ CaptchaAnswer TerminalPrompt::Answer(const CaptchaQuestion& question) {
   if (!picture.output.empty()) NotePictureDrawn(fd_);
   if (!question.previousFailure.empty()) text += question.previousFailure + ".\n";
   text += picture.output.empty() ? "(the captcha picture cannot be shown here)\n" : picture.output;
-  text += "Captcha";
+  text += "Captcha (";
   if (question.attempts > 1)
-    text += " (try " + std::to_string(question.attempt) + " of " +
-            std::to_string(question.attempts) + ", Enter alone for a new one)";
-  text += ": ";
+    text += "try " + std::to_string(question.attempt) + " of " + std::to_string(question.attempts) +
+            ", ";
+  text += "Enter alone for a new one): ";
   if (!Write(text)) return {{}, "cannot write to the terminal", true};
 
   std::string line;
   if (!ReadLine(line)) return {{}, "the terminal gave no captcha (end of input)", true};
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  if (line.empty()) return {{}, "no captcha typed", false};
-  return {line, {}, false};
+  const std::string code = TrimmedLine(line);
+  if (code.empty()) return {.newCaptcha = true};
+  return {code, {}, false};
 }
 
 }  // namespace tessaly::cli

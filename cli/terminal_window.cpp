@@ -15,11 +15,6 @@ void TerminalWindow::TypeCaptcha(const Text& code) {
   edits_[std::string(controls::kCaptchaBox)] = code;
 }
 
-std::optional<Text> TerminalWindow::TakeCaption() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(caption_, std::nullopt);
-}
-
 Bytes TerminalWindow::Picture() const {
   std::lock_guard lock(mutex_);
   return picture_;
@@ -38,10 +33,7 @@ void TerminalWindow::SetEditText(std::string_view control, const Text& text) {
 
 Text TerminalWindow::ReadEditText(std::string_view control) { return EditText(control); }
 
-void TerminalWindow::SetLabelCaption(std::string_view control, const Text& caption) {
-  std::lock_guard lock(mutex_);
-  if (control == controls::kInfoLabel) caption_ = caption;
-}
+void TerminalWindow::SetLabelCaption(std::string_view, const Text&) {}
 
 // The terminal has no buttons: the driver decides what runs next.
 void TerminalWindow::SetButtonDisabled(std::string_view, bool) {}

@@ -1,12 +1,13 @@
 #pragma once
 // The window's controls as the command line has them: the address box answers
 // the page address, the captcha box the code the terminal or the solver gave,
-// and whatever the steps write is kept for the driver to show in the terminal
-// once the step has ended. One per address being resolved.
+// and the boxes and the picture the steps write are kept for the driver once
+// the step has ended. The information label's lines are not kept: the driver
+// reads how each exchange ended from the retrieval state. One per address
+// being resolved.
 
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "workflow/window_controls.h"
@@ -19,8 +20,6 @@ class TerminalWindow : public WindowControls {
 
   // What the captcha box answers from now on.
   void TypeCaptcha(const Text& code);
-  // The caption written since the last call, if any.
-  std::optional<Text> TakeCaption();
   Bytes Picture() const;
   Text EditText(std::string_view control) const;
 
@@ -34,7 +33,6 @@ class TerminalWindow : public WindowControls {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Text, std::less<>> edits_;
-  std::optional<Text> caption_;
   Bytes picture_;
 };
 

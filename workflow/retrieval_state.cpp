@@ -14,6 +14,27 @@ void RetrievalState::Set(Field field, Text value) {
   if (!released_) fields_[static_cast<std::size_t>(field)] = std::move(value);
 }
 
+void RetrievalState::Record(Exchange exchange, std::optional<ExchangeOutcome> outcome) {
+  std::lock_guard lock(mutex_);
+  if (released_) return;
+  switch (exchange) {
+    case Exchange::page:
+      report_.page = outcome;
+      break;
+    case Exchange::captcha:
+      report_.captcha = outcome;
+      break;
+    case Exchange::confirmation:
+      report_.confirmation = outcome;
+      break;
+  }
+}
+
+StepReport RetrievalState::Report() const {
+  std::lock_guard lock(mutex_);
+  return report_;
+}
+
 void RetrievalState::Release() {
   std::lock_guard lock(mutex_);
   released_ = true;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "text/types.h"
+#include "web/exchange_outcome.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -26,10 +28,25 @@ enum class Field {
   confirmBody,
 };
 
+// How the exchanges of the steps ended, as values: a front end says what
+// failed in its own words without reading the lines shown in the window.
+// An exchange is absent until its step sends it; each step clears its own.
+struct StepReport {
+  std::optional<ExchangeOutcome> page;          // the download page (captcha step)
+  std::optional<ExchangeOutcome> captcha;       // the captcha picture (captcha step)
+  std::optional<ExchangeOutcome> confirmation;  // the posted captcha (address step)
+};
+
+enum class Exchange { page, captcha, confirmation };
+
 class RetrievalState {
  public:
   Text Get(Field field) const;
   void Set(Field field, Text value);
+
+  // The outcome of one exchange; none clears it.
+  void Record(Exchange exchange, std::optional<ExchangeOutcome> outcome);
+  StepReport Report() const;
 
   // The step thread started last; written and read on the window's thread only.
   ThreadHandle workerThread;
@@ -91,6 +108,7 @@ class RetrievalState {
   std::uint64_t lastStepMarked_ = 0;
   std::set<std::uint64_t> stepsRunning_;
   std::array<Text, 8> fields_;
+  StepReport report_;
   bool released_ = false;
 };
 

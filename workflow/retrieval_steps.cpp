@@ -32,9 +32,12 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
   // The file id comes from the address as typed, before any "http://" is added.
   state.Set(Field::fileId, ParseFileId(state.Get(Field::pageUrl)));
 
+  state.Record(Exchange::page, std::nullopt);
+  state.Record(Exchange::captcha, std::nullopt);
   Text pageUrl = state.Get(Field::pageUrl);
   ExchangeOutcome pageOutcome;
   const Bytes page = TimedRequest(pageUrl, {.outcome = &pageOutcome});
+  state.Record(Exchange::page, pageOutcome);
   if (Stopped()) return;
   state.Set(Field::pageUrl, pageUrl);
 
@@ -53,6 +56,7 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
     if (!turn.Held() || Stopped()) return;
     picture = FetchImage(captchaUrl, {.format = kJpeg, .outcome = &captchaOutcome});
   }
+  state.Record(Exchange::captcha, captchaOutcome);
   if (Stopped()) return;
   window.SetPicture(controls::kCaptchaPicture, picture);
 
@@ -70,10 +74,12 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
   state.Set(Field::confirmBody,
             BuildConfirmBody(state.Get(Field::fileId), state.Get(Field::hashKey), captcha));
 
+  state.Record(Exchange::confirmation, std::nullopt);
   Text pageUrl = state.Get(Field::pageUrl);
   ExchangeOutcome outcome;
   const Bytes result = TimedRequest(
       pageUrl, {.method = 1, .body = ToBytes(state.Get(Field::confirmBody)), .outcome = &outcome});
+  state.Record(Exchange::confirmation, outcome);
   if (Stopped()) return;
 
   const Text pageText = Utf8BytesToGbk(result);

@@ -38,6 +38,10 @@ const std::vector<ListLines> kListLines = {
      {"http://a/file/1", "http://a/file/2"}},
     {"OnlyBlanksAtTheEnd", "http://a/file/1\n   ", {"http://a/file/1"}},
     {"Empty", "", {}},
+    {"TabsAroundAndOnlyComments", "\t# a\n#\n\thttp://a/file/1\t\n", {"http://a/file/1"}},
+    {"LoneCarriageReturns", "\r\n\r\r\nhttp://a/file/1\r", {"http://a/file/1"}},
+    // Bytes that are no text and escape sequences are kept for the check to refuse.
+    {"BytesThatAreNoText", "\xff\xfe\n\x1b[2J\n", {"\xff\xfe", "\x1b[2J"}},
     // Kept for the address check to refuse, with the lines around it read on.
     {"ZeroByteInALine", "a\0b\n\0\nhttp://a/file/2\n"s, {"a\0b"s, "\0"s, "http://a/file/2"}},
     // Cut one byte past the limit, so still too long, and the next line read.
@@ -67,6 +71,53 @@ TEST_P(AddressLines, AreReadOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, AddressLines, ::testing::ValuesIn(kListLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each line that is no address the service could serve is refused before
+// anything is sent, with its reason; nothing here reaches the network.
+struct BadAddress {
+  const char* name;
+  std::string address;
+  const char* error;
+};
+
+void PrintTo(const BadAddress& row, std::ostream* out) { *out << row.name; }
+
+class NeverAsked : public CaptchaSource {
+ public:
+  CaptchaAnswer Answer(const CaptchaQuestion&) override {
+    ADD_FAILURE() << "a bad address got as far as a captcha";
+    return {{}, "never asked", true};
+  }
+};
+
+class AddressCheck : public ::testing::TestWithParam<BadAddress> {};
+
+TEST_P(AddressCheck, RefusedBeforeAnythingIsSent) {
+  NeverAsked answers;
+  const AddressResult result =
+      ResolveAddress(GetParam().address, {.serviceHost = Text("127.0.0.1:1")}, answers, {});
+  EXPECT_EQ(result.status, AddressStatus::badAddress) << result.error;
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_TRUE(result.downloadPage.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, AddressCheck,
+    ::testing::Values(
+        BadAddress{"Blank", " \t ", "the page address is empty"},
+        BadAddress{"BareWord", "not-an-address", "the page address names no host"},
+        BadAddress{"BareWordWithPath", "files/file/1", "the page address names no host"},
+        BadAddress{"Ftp", "ftp://h.example/file/1", "the page address is no http or https address"},
+        BadAddress{"FileScheme", "FILE:///etc/passwd",
+                   "the page address is no http or https address"},
+        BadAddress{"NoHost", "http:///file/1", "the page address names no host"},
+        BadAddress{"OnlyUserInfo", "http://user@/file/1", "the page address names no host"},
+        BadAddress{"PortThatIsNone", "javascript:alert(1)", "the page address names no host"},
+        BadAddress{"EmptyPort", "http://h.example:/file/1", "the page address names no host"},
+        BadAddress{"SpaceInHost", "http://h .example/file/1", "the page address names no host"},
+        BadAddress{"EscapeSequence", "\x1b]52;c;AAAA\x07", "the page address names no host"},
+        BadAddress{"NoUtf8", "http://h.example/\xff", "the page address is not valid UTF-8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Two million lines, each a bad address (a zero byte is no address): every
 // one is answered on standard error, and memory stays where ten lines leave it.

@@ -49,6 +49,30 @@ const std::vector<BadInput> kBadInputs = {
     {"MissingInputFile", {"--input", "{dir}/none.txt"}, {}, 2, "cannot open", {}},
     {"FlagWithValue", {"--json=yes", "{page}"}, {}, 2, "option --json takes no value", {}},
     {"EmptyAddress", {"--json", ""}, {}, 1, ": the page address is empty", "bad-address"},
+    {"NoAddressAtAll",
+     {"--json", "not-an-address"},
+     {},
+     1,
+     "not-an-address: the page address names no host",
+     "bad-address"},
+    {"DashReadsTheList",
+     {"--json", "-"},
+     "not-an-address\n",
+     1,
+     "not-an-address: the page address names no host",
+     "bad-address"},
+    {"FtpAddress",
+     {"--json", "ftp://127.0.0.1/file/1"},
+     {},
+     1,
+     ": the page address is no http or https address",
+     "bad-address"},
+    {"NoHost",
+     {"--json", "http:///file/1"},
+     {},
+     1,
+     ": the page address names no host",
+     "bad-address"},
     {"MebibyteLine",
      {"--json", "--input", "{file}"},
      "http://x/file/" + kMiB + "\n",
@@ -86,12 +110,32 @@ const std::vector<BadInput> kBadInputs = {
      1,
      "no answer within 1 s and was stopped",
      "no-answer"},
+    // Said once, before any address is tried.
     {"SolverMissing",
-     {"--json", "--captcha-command", "{dir}/absent.sh", "{page}"},
+     {"--json", "--captcha-command", "{dir}/absent.sh", "{page}", "{page}"},
      {},
-     1,
-     "cannot run the captcha solver",
-     "no-answer"},
+     2,
+     "cannot run the captcha solver '",
+     {}},
+    {"SolverNotOnPath",
+     {"--json", "--captcha-command", "no-such-solver-here", "{page}"},
+     {},
+     2,
+     "cannot run the captcha solver 'no-such-solver-here': no such program on PATH",
+     {}},
+    {"MissingInputFileBeforeAnyAddress",
+     {"--input", "{dir}/none.txt", "--captcha-command", "{dir}/absent.sh"},
+     {},
+     2,
+     "cannot open '",
+     {}},
+    {"ListWithoutAddress",
+     {"-"},
+     "# only a comment\n\n  \n",
+     2,
+     "no page address in standard input",
+     {}},
+    {"EmptyListFile", {"--input", "{file}"}, "", 2, "no page address in '", {}},
     {"SolverAnswersNoUtf8",
      {"--json", "--retries", "0", "--captcha-command", "{dir}/latin1.sh", "{page}"},
      {},
@@ -169,14 +213,17 @@ INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, ::testing::ValuesIn(kBadInputs),
 TEST(CliBasics, HelpAndVersionAsLinuxToolsDo) {
   const CliRun help = RunCli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tessaly-cli [OPTION]... PAGE-ADDRESS...\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: tessaly-cli [OPTION]... [--] PAGE-ADDRESS...\n", 0), 0u);
   EXPECT_NE(help.out.find("--captcha-command CMD"), std::string::npos);
   EXPECT_NE(help.out.find("renamed over it, so PATH always holds one whole"), std::string::npos);
   EXPECT_TRUE(help.err.empty());
-  const CliRun version = RunCli({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out.rfind("tessaly-cli ", 0), 0u);
-  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+  for (const char* option : {"--version", "-V"}) {
+    const CliRun version = RunCli({option});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("tessaly-cli ", 0), 0u);
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+  }
+  EXPECT_EQ(RunCli({"-h"}).out, help.out);
 }
 
 TEST(CliBasics, NoTerminalAndNoSolverFailsTheAddressPlainly) {

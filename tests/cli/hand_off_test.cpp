@@ -1,7 +1,11 @@
 // tessaly-cli handing resolved files on: commands for a shell that fetch the
 // file, and downloads in a real aria2 daemon followed until they end.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +146,49 @@ TEST_F(Aria2WaitTest, DownloadThatEndsInErrorFailsTheRun) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.out.find("  aria2 gid:   "), std::string::npos) << run.out;
   EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: aria2"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.seconds, 30);
+}
+
+// --wait=SECS ends the wait after about that long, naming each download that
+// had not completed by then and its state.
+TEST_F(Aria2WaitTest, BoundedWaitEndsWithTheStateOfWhatIsLeft) {
+  service.SetPiecePause(std::chrono::milliseconds(500));
+  const CliRun run = RunCli({"--aria2", "--wait=1", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(downloads.Path().string()));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("tessaly-cli: the wait ended after 1 s\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: it was "
+                                        "still running when the wait ended"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.seconds, 15);
+}
+
+// Nobody here resumes a paused download: the wait for it ends, with its
+// state, instead of going on for ever. The download is paused in aria2 by
+// someone else once it has begun.
+TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
+  service.SetPiecePause(std::chrono::milliseconds(300));
+  std::atomic<bool> done{false};
+  std::thread pauser([&] {
+    for (int i = 0; i < 300 && !done && service.DownloadRequests().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    httplib::Client rpc(daemon.RpcUrl().substr(0, daemon.RpcUrl().rfind('/')));
+    const nlohmann::json call = {{"jsonrpc", "2.0"},
+                                 {"id", "t"},
+                                 {"method", "aria2.pauseAll"},
+                                 {"params", {"token:" + daemon.Secret()}}};
+    rpc.Post("/jsonrpc", call.dump(), "application/json");
+  });
+  const CliRun run = RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(downloads.Path().string()));
+  done = true;
+  pauser.join();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(Page("1002") + ": the download of 'holiday-photos.zip' failed: it is "
+                                        "paused in aria2 (resume it there)"),
             std::string::npos)
       << run.err;
   EXPECT_LT(run.seconds, 30);

@@ -91,3 +91,26 @@ TEST_F(SolverProcessTest, ChildLeftRunningByTheSolverHoldsNothingUp) {
 
 }  // namespace
 }  // namespace tessaly::cli::testing
+
+namespace tessaly::cli::testing {
+namespace {
+
+// The answer is the solver's first line: a solver that stays after printing it
+// (a pipeline's tail, a daemon's client) is ended, not reported as silent.
+TEST_F(SolverProcessTest, SolverThatLingersAfterItsLineHasAnswered) {
+  const std::string wrapper =
+      scratch.Write("lingers.sh", "#!/bin/sh\n'" + solver + "' \"$1\"\nexec sleep 30\n", true);
+  const CliRun run = RunCli({"--json", "--retries", "0", "--captcha-timeout", "20",
+                             "--captcha-command", wrapper, Page("1001")},
+                            {}, Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  EXPECT_EQ(lines[0]["status"], "resolved") << run.err;
+  EXPECT_LT(
+      run.seconds,
+      std::chrono::duration<double>(tessaly::testing::Scaled(std::chrono::seconds(8))).count());
+}
+
+}  // namespace
+}  // namespace tessaly::cli::testing

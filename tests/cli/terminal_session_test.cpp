@@ -36,7 +36,11 @@ std::string Quoted(const std::string& text) {
 // A tmux server of its own (its own socket), killed at the end.
 class Tmux {
  public:
-  Tmux() : socket_("tessaly-cli-test-" + std::to_string(getpid())) {}
+  // A socket of its own for each: a server killed by the test before may
+  // still be going away under the old name.
+  Tmux()
+      : socket_("tessaly-cli-test-" + std::to_string(getpid()) + "-" +
+                std::to_string(instances_++)) {}
   ~Tmux() { Output(Base() + " kill-server 2>/dev/null"); }
 
   bool Start(const std::string& command) {
@@ -60,6 +64,7 @@ class Tmux {
 
  private:
   std::string Base() const { return "tmux -u -L " + socket_; }
+  static inline int instances_ = 0;
   std::string socket_;
 };
 
@@ -101,6 +106,33 @@ TEST_F(TerminalSessionTest, PictureDrawnCodeTypedAddressesPrinted) {
   EXPECT_NE(done.find("  thunder:     " + demo::ThunderAddress(plain)), std::string::npos) << done;
   EXPECT_NE(done.find("  flashget:    " + demo::FlashgetAddress(plain, file)), std::string::npos)
       << done;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// Enter alone asks for a new captcha, as the prompt says, and uses up no try;
+// spaces around the typed code are not part of it.
+TEST_F(TerminalSessionTest, EnterAloneFetchesANewCaptchaWithoutUsingATry) {
+  ASSERT_TRUE(tmux.Start(Command("1003")));
+  ASSERT_TRUE(tmux.WaitFor("Captcha (try 1 of 3, Enter alone for a new one): ")) << tmux.Screen();
+  tmux.Type("Enter");
+  bool askedAgain = false;
+  for (int i = 0; i < 200 && !askedAgain; ++i) {
+    askedAgain = Occurrences(tmux.Screen(), "Captcha (try 1 of 3") == 2;
+    if (!askedAgain) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(askedAgain) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("try 2 of 3"), std::string::npos) << tmux.Screen();
+  const std::string second = service.LastCaptchaCode();
+  tmux.Type("Space Space " + second + " Space Enter");
+  ASSERT_TRUE(tmux.WaitFor("exit=")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("exit=0"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("  plain:       "), std::string::npos) << tmux.Screen();
 }
 
 TEST_F(TerminalSessionTest, WrongCodeAsksAgainAndCtrlCEndsAtOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "image/gd_api.h"
@@ -121,6 +122,101 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"cutOff", CutBody, Picture, "服务器的回应中途断开，没有收全",
                                false}),
     [](const auto& info) { return info.param.name; });
+
+void TooLarge(const RecordedRequest&, Connection& connection) {
+  connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 40000000\r\n\r\n<html>");
+}
+
+// The outcome of each exchange is kept as a value for the command line, which
+// says what failed in its own words and never reads the lines above.
+struct RecordCase {
+  const char* name;
+  Responder page;     // also answers the confirmation form
+  Responder captcha;  // nullptr: nothing listens on the service's port at all
+  ExchangeOutcome pageOutcome;
+  ExchangeOutcome captchaOutcome;
+  ExchangeOutcome confirmation;
+};
+
+void PrintTo(const RecordCase& row, std::ostream* out) { *out << row.name; }
+
+::testing::AssertionResult Same(const std::optional<ExchangeOutcome>& got,
+                                const ExchangeOutcome& expected) {
+  if (!got) return ::testing::AssertionFailure() << "no outcome recorded";
+  if (got->end != expected.end || got->status != expected.status)
+    return ::testing::AssertionFailure()
+           << "end " << static_cast<int>(got->end) << " status " << got->status << ", expected end "
+           << static_cast<int>(expected.end) << " status " << expected.status;
+  return ::testing::AssertionSuccess();
+}
+
+class OutcomeRecordTest : public ::testing::TestWithParam<RecordCase> {
+ protected:
+  void SetUp() override { ClearCookieStore(); }
+
+  testing::LoopbackServer server{[](const RecordedRequest& request, Connection& connection) {
+    if (request.target.rfind("/randcodeV2.php", 0) == 0) {
+      GetParam().captcha(request, connection);
+    } else {
+      GetParam().page(request, connection);
+    }
+  }};
+  RetrievalState state;
+  RecordingWindow window;
+};
+
+TEST_P(OutcomeRecordTest, EachExchangeIsRecorded) {
+  const Settings settings{.serviceHost = Text(GetParam().captcha == nullptr
+                                                  ? "127.0.0.1:1"
+                                                  : "127.0.0.1:" + std::to_string(server.Port()))};
+  window.Type(controls::kPageAddressBox,
+              ConcatText("http://", settings.serviceHost, Text("/file/1")));
+  EXPECT_FALSE(state.Report().page);
+  FetchCaptcha(state, window, settings);
+  EXPECT_TRUE(Same(state.Report().page, GetParam().pageOutcome));
+  EXPECT_TRUE(Same(state.Report().captcha, GetParam().captchaOutcome));
+  EXPECT_FALSE(state.Report().confirmation);
+  window.Type(controls::kCaptchaBox, Text("abcd"));
+  FetchAddresses(state, window, settings);
+  EXPECT_TRUE(Same(state.Report().confirmation, GetParam().confirmation));
+}
+
+constexpr ExchangeOutcome kAnswered{ExchangeEnd::answered, 200};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutcomeRecordTest,
+                         ::testing::Values(RecordCase{"allAnswered", Page, Picture, kAnswered,
+                                                      kAnswered, kAnswered},
+                                           RecordCase{"nothingListens",
+                                                      Page,
+                                                      nullptr,
+                                                      {ExchangeEnd::couldNotConnect, 0},
+                                                      {ExchangeEnd::couldNotConnect, 0},
+                                                      {ExchangeEnd::couldNotConnect, 0}},
+                                           RecordCase{"status503",
+                                                      Status503,
+                                                      Picture,
+                                                      {ExchangeEnd::httpError, 503},
+                                                      kAnswered,
+                                                      {ExchangeEnd::httpError, 503}},
+                                           RecordCase{"captchaStatus404",
+                                                      Page,
+                                                      Status404,
+                                                      kAnswered,
+                                                      {ExchangeEnd::httpError, 404},
+                                                      kAnswered},
+                                           RecordCase{"cutOff",
+                                                      CutBody,
+                                                      CutBody,
+                                                      {ExchangeEnd::cutOff, 200},
+                                                      {ExchangeEnd::cutOff, 200},
+                                                      {ExchangeEnd::cutOff, 200}},
+                                           RecordCase{"tooLarge",
+                                                      TooLarge,
+                                                      Picture,
+                                                      {ExchangeEnd::tooLarge, 200},
+                                                      kAnswered,
+                                                      {ExchangeEnd::tooLarge, 200}}),
+                         [](const auto& info) { return info.param.name; });
 
 // A library that cannot be loaded is said in one line, and nothing crashes.
 class MissingLibraryTest : public ::testing::Test {
