@@ -26,7 +26,7 @@ _tessaly_cli() {
       mapfile -t COMPREPLY < <(compgen -W 'curl wget aria2c' -- "$cur")
       return
       ;;
-    --captcha-timeout | --retries | --jobs)
+    --captcha-timeout | --retries | --jobs | -j)
       # A number: nothing to offer.
       return
       ;;

@@ -222,7 +222,8 @@ if [[ $with_cli == ON ]]; then
     fail "fish is missing (scripts/setup.sh installs it)"
   fi
   while read -r option; do
-    grep -qE -- "[')]$option(=\[|\[)" "$zsh_file" || fail "zsh completion lacks $option"
+    # '--name[...]', '(...)--name=[...]' or a brace pair '{-n,--name}'[...]'.
+    grep -qE -- "[')},]$option=?(\[|\}'\[)" "$zsh_file" || fail "zsh completion lacks $option"
     grep -q -- "-l ${option#--} " "$fish_file" || fail "fish completion lacks $option"
   done < <(options_of "$root/usr/bin/tessaly-cli")
 fi
