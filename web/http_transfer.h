@@ -57,9 +57,10 @@ struct HttpResponse {
 // (StopThread) the transfer is abandoned at once, and so it is when its
 // deadline passes (it then ends as timed out). Encodings are never undone
 // (the request asks for none); chunked framing is. Returns once libcurl has
-// let go of the connection.
-// With `kept`, the exchange runs on the caller's kept handles: the connection
-// the last exchange over them left open is used again when it still can be.
+// let go of the connection, or, with `kept`, has left it to those handles:
+// the exchange then runs on the caller's kept handles, and the connection the
+// last exchange over them left open is used again when it still can be. An
+// exchange that did not end whole closes its connection.
 HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept = nullptr);
 
 // Whether a transfer run on the calling thread ends as soon as it is stopped

@@ -13,7 +13,7 @@
 namespace tessaly {
 
 struct JsonAnswer {
-  std::string body;  // as it arrived; empty unless the exchange was answered
+  std::string body;  // as it arrived; empty when the call timed out or was stopped
   ExchangeOutcome outcome;
 };
 
@@ -25,6 +25,7 @@ class JsonConnections {
  public:
   JsonConnections();
 
+  // Internal to PostJson.
   class Pool;
   const std::shared_ptr<Pool>& pool() const { return pool_; }
 
