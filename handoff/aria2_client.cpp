@@ -1,6 +1,5 @@
 #include "handoff/aria2_client.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -8,22 +7,11 @@
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
 #include "text/utf8.h"
-#include "web/timed_request.h"
 
 namespace tessaly {
 namespace {
 
 using Json = nlohmann::json;
-
-// The HTTP status of a raw header block, 0 when it has none.
-int StatusOf(std::string_view headers) {
-  const std::size_t blank = headers.find(' ');
-  if (headers.substr(0, 5) != "HTTP/" || blank == std::string_view::npos) return 0;
-  int status = 0;
-  const std::string_view digits = headers.substr(blank + 1, 3);
-  std::from_chars(digits.data(), digits.data() + digits.size(), status);
-  return status;
-}
 
 // Everything no text of the client may show.
 std::vector<std::string> SecretsOf(const Aria2Endpoint& endpoint) {
@@ -34,9 +22,10 @@ std::vector<std::string> SecretsOf(const Aria2Endpoint& endpoint) {
 
 class Call {
  public:
-  Call(const Aria2Endpoint& endpoint, int timeoutSeconds)
+  Call(const Aria2Endpoint& endpoint, int timeoutSeconds, const JsonConnections& connections)
       : endpoint_(endpoint),
         timeoutSeconds_(timeoutSeconds),
+        connections_(connections),
         secrets_(SecretsOf(endpoint)),
         where_(" at " + DisplayText(WithoutUserInfo(endpoint.rpcUrl), 200)) {}
 
@@ -50,22 +39,13 @@ class Call {
   const std::vector<std::string>& Secrets() const { return secrets_; }
 
   // The answer's body, or the reason there is none in `error`.
-  std::optional<std::string> Run(const std::string& method, const Json& params, Aria2Reason& why) {
-    const Json request = {
-        {"jsonrpc", "2.0"}, {"id", "tessaly"}, {"method", method}, {"params", params}};
-    Text address(endpoint_.rpcUrl);
-    Text headers;
-    ExchangeOutcome outcome;
-    Bytes body = TimedRequest(address, {.method = 1,
-                                        .extraHeaders = "Content-Type: application/json\r\n",
-                                        .body = Bytes(request.dump()),
-                                        .timeoutSeconds = timeoutSeconds_,
-                                        .responseHeaders = &headers,
-                                        // The body holds the secret: it goes
-                                        // to the address given and nowhere else.
-                                        .followRedirects = false,
-                                        .outcome = &outcome,
-                                        .cookieStore = false});
+  std::optional<std::string> Run(Aria2Method method, const Json& params, Aria2Reason& why) {
+    const Json request = {{"jsonrpc", "2.0"},
+                          {"id", "tessaly"},
+                          {"method", Aria2MethodName(method)},
+                          {"params", params}};
+    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request.dump(), timeoutSeconds_, connections_);
+    const ExchangeOutcome& outcome = answer.outcome;
     if (outcome.end == ExchangeEnd::timedOut) {
       why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
                                           std::to_string(timeoutSeconds_) + " s");
@@ -80,14 +60,14 @@ class Call {
               "aria2" + where_ + " failed the TLS certificate check");
       return std::nullopt;
     }
-    status_ = outcome.status != 0 ? outcome.status : StatusOf(headers.view());
+    status_ = outcome.status;
     if (outcome.end == ExchangeEnd::couldNotConnect || outcome.end == ExchangeEnd::blankAddress ||
         status_ == 0) {
       why.Set(Aria2Failure::unreachable,
               "cannot reach aria2" + where_ + " (is aria2c running with --enable-rpc?)");
       return std::nullopt;
     }
-    return std::string(body.view());
+    return std::move(answer.body);
   }
 
   // The value of a parsed answer, or the words for why there is none.
@@ -122,6 +102,7 @@ class Call {
  private:
   const Aria2Endpoint& endpoint_;
   int timeoutSeconds_;
+  const JsonConnections& connections_;
   std::vector<std::string> secrets_;
   std::string where_;  // " at " and the address, without its user info
   int status_ = 0;
@@ -151,20 +132,43 @@ using GidAnswerParser = Aria2Parsed<std::string> (*)(std::string_view,
                                                      const std::vector<std::string>&);
 
 Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
-                                 const char* method, const std::string& gid,
+                                 Aria2Method method, const std::string& gid,
+                                 const JsonConnections& connections,
                                  GidAnswerParser parse = ParseGidAnswer) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
     if (!IsAria2Gid(gid)) {
       answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
       return;
     }
-    Call call(endpoint, timeoutSeconds);
+    Call call(endpoint, timeoutSeconds, connections);
     const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
     if (body) answer.value = call.Take(parse(*body, call.Secrets()), answer);
   });
 }
 
 }  // namespace
+
+const char* Aria2MethodName(Aria2Method method) {
+  switch (method) {
+    case Aria2Method::addUri:
+      return "aria2.addUri";
+    case Aria2Method::tellStatus:
+      return "aria2.tellStatus";
+    case Aria2Method::multicall:
+      return "system.multicall";
+    case Aria2Method::getVersion:
+      return "aria2.getVersion";
+    case Aria2Method::pause:
+      return "aria2.pause";
+    case Aria2Method::unpause:
+      return "aria2.unpause";
+    case Aria2Method::remove:
+      return "aria2.remove";
+    case Aria2Method::removeDownloadResult:
+      return "aria2.removeDownloadResult";
+  }
+  return "";
+}
 
 Aria2Client::Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds)
     : endpoint_(std::move(endpoint)), timeoutSeconds_(timeoutSeconds) {}
@@ -192,9 +196,10 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
     // aria2c's own --pause does not hold back downloads added over RPC (1.36).
     if (paused) options["pause"] = "true";
-    Call call(endpoint_, timeoutSeconds_);
-    const auto body = call.Run(
-        "aria2.addUri", call.Params(Json::array({Json::array({record.address}), options})), answer);
+    Call call(endpoint_, timeoutSeconds_, connections_);
+    const auto body =
+        call.Run(Aria2Method::addUri,
+                 call.Params(Json::array({Json::array({record.address}), options})), answer);
     if (body) answer.value = call.Take(ParseGidAnswer(*body, call.Secrets()), answer);
   });
 }
@@ -207,41 +212,42 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       answer.value = Statuses();
       return;
     }
-    Call call(endpoint_, timeoutSeconds_);
+    Call call(endpoint_, timeoutSeconds_, connections_);
     const Json keys = {"gid",           "status",       "totalLength", "completedLength",
                        "downloadSpeed", "errorMessage", "files"};
     Json calls = Json::array();
     for (const std::string& gid : gids)
-      calls.push_back(
-          {{"methodName", "aria2.tellStatus"}, {"params", call.Params(Json::array({gid, keys}))}});
+      calls.push_back({{"methodName", Aria2MethodName(Aria2Method::tellStatus)},
+                       {"params", call.Params(Json::array({gid, keys}))}});
     // The token goes inside each call; multicall itself takes none.
-    const auto body = call.Run("system.multicall", Json::array({calls}), answer);
+    const auto body = call.Run(Aria2Method::multicall, Json::array({calls}), answer);
     if (body) answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Version() const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
-    Call call(endpoint_, timeoutSeconds_);
-    const auto body = call.Run("aria2.getVersion", call.Params(Json::array()), answer);
+    Call call(endpoint_, timeoutSeconds_, connections_);
+    const auto body = call.Run(Aria2Method::getVersion, call.Params(Json::array()), answer);
     if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Pause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, "aria2.pause", gid);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid, connections_);
 }
 
 Aria2Answer<std::string> Aria2Client::Unpause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, "aria2.unpause", gid);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid, connections_);
 }
 
 Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, "aria2.remove", gid);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid, connections_);
 }
 
 Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, "aria2.removeDownloadResult", gid, ParseOkAnswer);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, connections_,
+                 ParseOkAnswer);
 }
 
 }  // namespace tessaly

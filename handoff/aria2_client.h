@@ -1,7 +1,9 @@
 #pragma once
 // A client for aria2's JSON-RPC interface: hands a record to the engine and
-// follows its downloads. Every call is one timed exchange over the system's
-// own HTTP layer; every failure comes back as a one-line text, never thrown.
+// follows its downloads. Every call is one timed JSON POST (PostJson) over a
+// connection the client keeps open between calls where aria2 allows; every
+// failure comes back as a one-line text, never thrown. Copies share those
+// connections, and any thread may call at any time.
 // Neither the secret nor the RPC address's user info appears in any text this
 // client gives out, and aria2's own words come out safe to show (DisplayText).
 
@@ -12,6 +14,7 @@
 
 #include "handoff/aria2_status.h"
 #include "handoff/handoff_record.h"
+#include "web/post_json.h"
 
 namespace tessaly {
 
@@ -20,6 +23,21 @@ struct Aria2Endpoint {
   std::string secret;       // empty: aria2 runs without --rpc-secret
   std::string downloadDir;  // empty: aria2's own --dir
 };
+
+// The JSON-RPC methods the client calls.
+enum class Aria2Method {
+  addUri,
+  tellStatus,
+  multicall,
+  getVersion,
+  pause,
+  unpause,
+  remove,
+  removeDownloadResult,
+};
+
+// The method's name on the wire ("aria2.addUri", "system.multicall").
+const char* Aria2MethodName(Aria2Method method);
 
 // Why a call gave no value, as a value: each front end says it in its own
 // language.
@@ -83,6 +101,7 @@ class Aria2Client {
  private:
   Aria2Endpoint endpoint_;
   int timeoutSeconds_;
+  JsonConnections connections_;
 };
 
 }  // namespace tessaly

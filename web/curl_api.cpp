@@ -20,6 +20,7 @@ const CurlApi* LoadedCurl() {
         library->Resolve(table->global_init, "curl_global_init") &&
         library->Resolve(table->easy_init, "curl_easy_init") &&
         library->Resolve(table->easy_cleanup, "curl_easy_cleanup") &&
+        library->Resolve(table->easy_reset, "curl_easy_reset") &&
         library->Resolve(table->easy_setopt, "curl_easy_setopt") &&
         library->Resolve(table->easy_getinfo, "curl_easy_getinfo") &&
         library->Resolve(table->multi_init, "curl_multi_init") &&

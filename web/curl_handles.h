@@ -52,6 +52,15 @@ class EasyHandle {
   }
   bool AllSet() const { return handle_ != nullptr && allSet_; }
 
+  // Every option back to libcurl's default, for a handle kept for the next
+  // exchange: nothing one exchange set (a body, a header list, a callback's
+  // data) reaches the next. Its connections and caches stay.
+  void Reset() {
+    if (handle_ == nullptr) return;
+    api_->easy_reset(handle_.get());
+    allSet_ = true;
+  }
+
   template <typename Value>
   bool Get(CURLINFO info, Value* value) const {
     return handle_ != nullptr && api_->easy_getinfo(handle_.get(), info, value) == CURLE_OK;

@@ -15,6 +15,7 @@
 #include "web/curl_api.h"
 #include "web/curl_global.h"
 #include "web/curl_handles.h"
+#include "web/kept_connection.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -311,7 +312,7 @@ std::string TransferUrl(const HttpTransfer& transfer) {
          EncodeForRequestLine(transfer.path.view());
 }
 
-HttpResponse PerformTransfer(const HttpTransfer& transfer) {
+HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept) {
   HttpResponse response;
   // Nothing of libcurl may be touched before it is known to be there.
   const CurlApi* curl = Curl();
@@ -323,14 +324,21 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
   const bool post = transfer.method == Text("POST");
   if (!post && transfer.method != Text("GET")) return response;  // any other method sends nothing
 
-  const std::string url = TransferUrl(transfer);
+  const std::string url = transfer.url.empty() ? TransferUrl(transfer) : transfer.url;
   RequestLines lines(curl);
   if (!lines.Build(transfer)) return response;
   Received received;
-  // The multi handle goes last: it closes the connections it keeps.
-  MultiHandle multi(curl->multi_init(), {curl});
-  EasyHandle easy(curl);
-  if (multi == nullptr || easy.get() == nullptr) return response;
+  // Handles kept by another table than today's (a test replaced libcurl's) are
+  // not used.
+  std::optional<KeptConnection> fresh;
+  if (kept == nullptr || kept->api() != curl) {
+    kept = &fresh.emplace(curl);
+  } else {
+    kept->easy().Reset();
+  }
+  if (!kept->Made()) return response;
+  CURLM* multi = kept->multi();
+  EasyHandle& easy = kept->easy();
   received.easy = &easy;
   received.lines = &lines;
   received.bodyOnRedirect = post && transfer.followRedirects;
@@ -342,10 +350,12 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer) {
   // no caller.
   static_cast<void>(curl->easy_setopt(easy.get(), CURLOPT_QUICK_EXIT, 1L));
 
-  if (curl->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
+  if (curl->multi_add_handle(multi, easy.get()) != CURLM_OK) return response;
   LoopEnd end = LoopEnd::failed;
-  const std::optional<CURLcode> code = RunUntilEnded(curl, multi.get(), transfer.deadline, end);
-  curl->multi_remove_handle(multi.get(), easy.get());
+  const std::optional<CURLcode> code = RunUntilEnded(curl, multi, transfer.deadline, end);
+  // An unfinished transfer's connection is closed here, so none is used again
+  // half-way through an answer.
+  curl->multi_remove_handle(multi, easy.get());
 
   long status = 0;
   if (!easy.Get(CURLINFO_RESPONSE_CODE, &status)) status = 0;

@@ -13,6 +13,7 @@
 namespace tessaly {
 
 class ThreadControl;
+class KeptConnection;
 
 // Whose cookies an exchange sends and where the cookies it is given go.
 enum class CookieJar {
@@ -23,6 +24,9 @@ enum class CookieJar {
 };
 
 struct HttpTransfer {
+  // When given, the address handed to libcurl as written (its own parser reads
+  // it); `secure`, `host`, `port` and `path` are then not used.
+  std::string url;
   bool secure = false;
   Text host;
   int port = 80;
@@ -53,8 +57,11 @@ struct HttpResponse {
 // (StopThread) the transfer is abandoned at once, and so it is when its
 // deadline passes (it then ends as timed out). Encodings are never undone
 // (the request asks for none); chunked framing is. Returns once libcurl has
-// let go of the connection.
-HttpResponse PerformTransfer(const HttpTransfer& transfer);
+// let go of the connection, or, with `kept`, has left it to those handles:
+// the exchange then runs on the caller's kept handles, and the connection the
+// last exchange over them left open is used again when it still can be. An
+// exchange that did not end whole closes its connection.
+HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept = nullptr);
 
 // Whether a transfer run on the calling thread ends as soon as it is stopped
 // or its deadline passes. It does when libcurl looks names up on a thread of

@@ -11,6 +11,7 @@
 #include "tests/handoff/demo_retrieval.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/keep_alive_server.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/time_scale.h"
 
@@ -282,6 +283,46 @@ TEST(Aria2Client, RequestIsJsonRpcWithTheTokenFirst) {
        {R"("header":["Cookie: a=1; b=2"])", R"("referer":"http://h/file/1")",
         R"("user-agent":"agent/1.0")", "\"out\":\"中.zip\"", R"("dir":"/srv/downloads")"})
     EXPECT_NE(body.find(option), std::string::npos) << option << " in " << body;
+}
+
+// A call is no page request: none of the service's browser lines go to aria2,
+// and the calls of one client (and of its copies) share one connection.
+TEST(Aria2Client, CallsCarryOnlyJsonLinesOverOneConnection) {
+  testing::KeepAliveServer server(
+      R"({"jsonrpc":"2.0","id":"tessaly","result":"2089b05ecca3d829"})");
+  const Aria2Client client({server.Url("/jsonrpc"), "tok", {}});
+  const Aria2Client copy = client;
+  const std::string gid = "2089b05ecca3d829";
+  EXPECT_EQ(client.Pause(gid).value, gid);
+  EXPECT_EQ(copy.Unpause(gid).value, gid);
+  EXPECT_EQ(client.Remove(gid).value, gid);
+  EXPECT_EQ(server.Connections(), 1);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const char* methods[] = {"aria2.pause", "aria2.unpause", "aria2.remove"};
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const testing::RecordedRequest& request = requests[i];
+    EXPECT_EQ(request.body, std::string(R"({"id":"tessaly","jsonrpc":"2.0","method":")") +
+                                methods[i] + R"(","params":["token:tok",")" + gid + "\"]}");
+    EXPECT_EQ(request.Header("Content-Type"), "application/json");
+    EXPECT_EQ(request.Header("Accept"), "application/json");
+    for (const char* absent : {"User-Agent", "Accept-Language", "Referer", "Cookie"})
+      EXPECT_FALSE(request.HasHeader(absent)) << absent << ": " << request.Header(absent);
+  }
+}
+
+TEST(Aria2Client, MethodNames) {
+  const std::pair<Aria2Method, std::string> names[] = {
+      {Aria2Method::addUri, "aria2.addUri"},
+      {Aria2Method::tellStatus, "aria2.tellStatus"},
+      {Aria2Method::multicall, "system.multicall"},
+      {Aria2Method::getVersion, "aria2.getVersion"},
+      {Aria2Method::pause, "aria2.pause"},
+      {Aria2Method::unpause, "aria2.unpause"},
+      {Aria2Method::remove, "aria2.remove"},
+      {Aria2Method::removeDownloadResult, "aria2.removeDownloadResult"},
+  };
+  for (const auto& [method, name] : names) EXPECT_EQ(Aria2MethodName(method), name);
 }
 
 TEST(Aria2Client, HostileAnswersAreErrorValues) {
