@@ -119,7 +119,9 @@ TEST_P(DownloadsButtonsTest, OfferedByTheRowsStateAndSendTheirCall) {
   const std::vector<std::string> expected =
       *c.rpc == '\0' ? std::vector<std::string>() : std::vector<std::string>{c.rpc};
   EXPECT_EQ(ActionsSince(before), expected);
-  if (!gid.empty()) EXPECT_EQ(fake->StateOf(gid), c.inAria2);
+  if (!gid.empty()) {
+    EXPECT_EQ(fake->StateOf(gid), c.inAria2);
+  }
   EXPECT_TRUE(window->StatusLine().isEmpty()) << window->StatusLine().toStdString();
 }
 
