@@ -97,6 +97,9 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     fail "no Xvfb display could be started: $(cat "$work/xvfb.log")"
   else
     mkdir -m 700 "$work/runtime"
+    # On the X server: the test command runs everything else offscreen, and
+    # an offscreen window has no class to read.
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     for args in "--bogus" "some-word" "-style fusion --bogus"; do
       status=0
       # shellcheck disable=SC2086 # the words are the arguments
