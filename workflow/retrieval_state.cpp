@@ -11,7 +11,10 @@ Text RetrievalState::Get(Field field) const {
 
 void RetrievalState::Set(Field field, Text value) {
   std::lock_guard lock(mutex_);
-  if (!released_) fields_[static_cast<std::size_t>(field)] = std::move(value);
+  // A step is told to stop before the step that replaces it starts, so a
+  // write checked here, under the lock, never lands after the newer step's.
+  if (released_ || CurrentThreadStopRequested()) return;
+  fields_[static_cast<std::size_t>(field)] = std::move(value);
 }
 
 void RetrievalState::Record(Exchange exchange, std::optional<ExchangeOutcome> outcome) {

@@ -42,6 +42,8 @@ enum class Exchange { page, captcha, confirmation };
 class RetrievalState {
  public:
   Text Get(Field field) const;
+  // Dropped when the calling step has been told to stop: a step that starts
+  // late must not overwrite what the step that replaced it wrote.
   void Set(Field field, Text value);
 
   // The outcome of one exchange; none clears it.

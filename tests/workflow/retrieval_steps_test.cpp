@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -208,6 +209,39 @@ TEST_P(ShortAddressTest, FiveBytesAreRejectedSixAccepted) {
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortAddressTest,
                          ::testing::Values(std::make_pair("YWJjZGU=", true),
                                            std::make_pair("YWJjZGVm", false)));
+
+// A captcha step replaced by a newer one may start to run only after the
+// newer step wrote its page address and file id: what the stale step writes
+// then must not replace them (its captcha would go out with an empty file id).
+TEST(RetrievalStateWrites, AStepToldToStopWritesNothing) {
+  RetrievalState state;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopped = false;
+  bool written = false;
+  const ThreadHandle stale = StartThread([&] {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stopped; });
+    }
+    state.Set(Field::fileId, Text());
+    state.Set(Field::pageUrl, Text());
+    std::lock_guard lock(mutex);
+    written = true;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(stale);
+  state.Set(Field::fileId, Text("3"));
+  state.Set(Field::pageUrl, Text("http://h/file/3"));
+  ASSERT_TRUE(StopThread(stale));
+  std::unique_lock lock(mutex);
+  stopped = true;
+  changed.notify_all();
+  ASSERT_TRUE(
+      changed.wait_for(lock, testing::Scaled(std::chrono::seconds(5)), [&] { return written; }));
+  EXPECT_EQ(state.Get(Field::fileId), Text("3"));
+  EXPECT_EQ(state.Get(Field::pageUrl), Text("http://h/file/3"));
+}
 
 }  // namespace
 }  // namespace tessaly
