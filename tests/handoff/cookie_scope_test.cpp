@@ -105,16 +105,7 @@ class CookieScopeTest : public ::testing::TestWithParam<ScopeRow> {
     return done;
   }
 
-  // The Cookie lines of the last request the server saw, joined; "<none>"
-  // when it saw none.
-  std::string LastCookies() const {
-    const auto requests = server.Requests();
-    if (requests.empty()) return "<none>";
-    std::string cookies;
-    for (const std::string& line : requests.back().headerLines)
-      if (line.rfind("Cookie: ", 0) == 0) cookies += (cookies.empty() ? "" : "; ") + line.substr(8);
-    return cookies;
-  }
+  std::string LastCookies() const { return testing::CookiesOfLastRequest(server); }
 
   LoopbackServer server{[](const RecordedRequest& request, Connection& connection) {
     constexpr std::string_view kSet = "/set/";

@@ -187,4 +187,13 @@ void LoopbackServer::Serve(int socket) {
   close(socket);
 }
 
+std::string CookiesOfLastRequest(const LoopbackServer& server) {
+  const auto requests = server.Requests();
+  if (requests.empty()) return "<none>";
+  std::string cookies;
+  for (const std::string& line : requests.back().headerLines)
+    if (line.rfind("Cookie: ", 0) == 0) cookies += (cookies.empty() ? "" : "; ") + line.substr(8);
+  return cookies;
+}
+
 }  // namespace tessaly::testing

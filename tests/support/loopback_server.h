@@ -76,4 +76,9 @@ class LoopbackServer {
   std::vector<std::thread> connections_;
 };
 
+// The Cookie lines of the last request the server saw, joined with "; " (a
+// cookie sent twice shows twice); "" when it had none, "<none>" when the
+// server saw no request.
+std::string CookiesOfLastRequest(const LoopbackServer& server);
+
 }  // namespace tessaly::testing

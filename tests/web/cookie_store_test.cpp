@@ -61,16 +61,7 @@ class CookieTest : public ::testing::Test {
     std::lock_guard lock(mutex);
     setCookieLines = std::move(lines);
   }
-  // The Cookie header of the last request, "" when it had none; every Cookie
-  // line counts, so a cookie sent twice shows twice.
-  std::string LastCookies() const {
-    const auto requests = server.Requests();
-    if (requests.empty()) return "<none>";
-    std::string cookies;
-    for (const std::string& line : requests.back().headerLines)
-      if (line.rfind("Cookie: ", 0) == 0) cookies += (cookies.empty() ? "" : "; ") + line.substr(8);
-    return cookies;
-  }
+  std::string LastCookies() const { return testing::CookiesOfLastRequest(server); }
 
   std::mutex mutex;
   std::string setCookieLines;
