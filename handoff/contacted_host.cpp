@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "text/ascii_case.h"
 #include "web/url_parts.h"
 
 namespace tessaly {
+
+bool IsHttpAddress(std::string_view address) {
+  return StartsWithIgnoringAsciiCase(address, "http://") ||
+         StartsWithIgnoringAsciiCase(address, "https://");
+}
 
 std::optional<ContactedAddress> ContactedAddressOf(std::string_view address) {
   const std::size_t scheme = address.find("://");
@@ -49,7 +55,8 @@ std::optional<ContactedAddress> ContactedAddressOf(std::string_view address) {
   // page.example where a downloader contacts the host "http". Where the two
   // disagree, cookies could not follow the host really contacted. (An IPv6
   // literal, which that split cannot read, gets no cookies at all.)
-  if (contacted.host.front() != '[' &&
+  // Cookies go with http and https alone; other schemes are not matched.
+  if (contacted.host.front() != '[' && IsHttpAddress(address) &&
       UrlHost(Text(contacted.withoutUserInfo)).str() != contacted.host)
     return std::nullopt;
   return contacted;

@@ -25,7 +25,11 @@ struct ContactedAddress {
 // "\" before the first "/" (some read "\" as "/"), or a "@" after a "?" or "#"
 // that comes before the first "/" (some let those end the authority, others
 // do not). Nothing, too, when the tool's own split of the address (web's
-// UrlHost, by which the cookie store matches) reads another host.
+// UrlHost, by which the cookie store matches) reads another host; that split
+// is compared for http and https addresses only, the ones cookies go with.
 std::optional<ContactedAddress> ContactedAddressOf(std::string_view address);
+
+// "http://" or "https://" in any letter case.
+bool IsHttpAddress(std::string_view address);
 
 }  // namespace tessaly

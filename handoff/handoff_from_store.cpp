@@ -11,7 +11,9 @@ std::vector<CookiePair> StoreCookiesFor(const Text& address) {
   // tool's own split: user info would otherwise pass for the host.
   const std::optional<ContactedAddress> contacted =
       ContactedAddressOf(EncodeForRequestLine(address.view()));
-  if (!contacted || contacted->host.front() == '[') return {};
+  // No cookie leaves for an ftp server, in the clear.
+  if (!contacted || contacted->host.front() == '[' || !IsHttpAddress(contacted->withoutUserInfo))
+    return {};
   std::vector<CookiePair> pairs;
   for (const StoredCookie& cookie : CookiesFor(Text(contacted->withoutUserInfo)))
     pairs.push_back({cookie.name, cookie.value});

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "handoff/contacted_host.h"
+#include "handoff/wrapped_link.h"
 #include "text/ascii_case.h"
-#include "text/base64.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
 #include "web/address_encoding.h"
@@ -16,46 +16,21 @@
 namespace tessaly {
 namespace {
 
-constexpr std::string_view kThunderScheme = "thunder://";
-constexpr std::string_view kFlashgetScheme = "flashget://";
-constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
 constexpr const char* kFallbackName = "download";
 constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
 
-// DecodeBase64 reads anything; a wrapped address must be strict Base64 to count.
-bool IsStrictBase64(std::string_view piece) {
-  if (piece.empty() || piece.size() % 4 != 0) return false;
-  const std::size_t padding = piece.size() - piece.find_last_not_of('=') - 1;
-  if (padding > 2 || piece.find_last_not_of('=') == std::string_view::npos) return false;
-  const std::string_view body = piece.substr(0, piece.size() - padding);
-  return std::all_of(body.begin(), body.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
-  });
-}
-
-// The bytes between `left` and `right` of a strict Base64 piece, when the
-// decoded bytes hold no zero byte and carry both markers around something.
-std::optional<Text> Unwrap(std::string_view piece, std::string_view left, std::string_view right) {
-  if (!IsStrictBase64(piece)) return std::nullopt;
-  const Bytes decoded = DecodeBase64(Text(piece));
-  const std::string_view bytes = decoded.view();
-  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-  if (bytes.size() <= left.size() + right.size()) return std::nullopt;
-  if (bytes.substr(0, left.size()) != left) return std::nullopt;
-  if (bytes.substr(bytes.size() - right.size()) != right) return std::nullopt;
-  return Text(bytes.substr(left.size(), bytes.size() - left.size() - right.size()));
-}
-
-// An HTTP(S) address as the tool requests it: "http://" in front when no scheme
-// is named; a scheme in capitals is written in lower case.
-std::optional<Text> HttpAddress(const Text& address, bool schemeRequired) {
+// An address a downloader fetches as the tool would request it: "http://" in
+// front when no scheme is named; a scheme in capitals is written in lower
+// case. Links carry ftp addresses too, and curl, wget and aria2 take them.
+std::optional<Text> DownloadAddress(const Text& address) {
   std::string out(address.view());
   if (TrimBothEnds(address).empty()) return std::nullopt;
   std::size_t schemeLength = 0;
   if (StartsWithIgnoringAsciiCase(out, "http://")) schemeLength = 7;
   if (StartsWithIgnoringAsciiCase(out, "https://")) schemeLength = 8;
+  if (StartsWithIgnoringAsciiCase(out, "ftp://")) schemeLength = 6;
   if (schemeLength == 0) {
-    if (schemeRequired || out.find("://") != std::string::npos) return std::nullopt;
+    if (out.find("://") != std::string::npos) return std::nullopt;
     out = "http://" + out;
     schemeLength = 7;
   }
@@ -178,24 +153,13 @@ std::string LeftOutNote(std::size_t nonAscii) {
 }  // namespace
 
 std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
-  const std::string_view address = boxAddress.view();
-  switch (box) {
-    case AddressBox::plain:
-      return HttpAddress(boxAddress, false);
-    case AddressBox::thunder: {
-      if (!StartsWithIgnoringAsciiCase(address, kThunderScheme)) return std::nullopt;
-      const auto inner = Unwrap(address.substr(kThunderScheme.size()), "AA", "ZZ");
-      return inner ? HttpAddress(*inner, true) : std::nullopt;
-    }
-    case AddressBox::flashget: {
-      if (!StartsWithIgnoringAsciiCase(address, kFlashgetScheme)) return std::nullopt;
-      // What follows the first "&" names the referring site; it is no part of the address.
-      const std::string_view piece = address.substr(kFlashgetScheme.size());
-      const auto inner = Unwrap(piece.substr(0, piece.find('&')), kFlashgetMarker, kFlashgetMarker);
-      return inner ? HttpAddress(*inner, true) : std::nullopt;
-    }
-  }
-  return std::nullopt;
+  if (box == AddressBox::plain) return DownloadAddress(boxAddress);
+  // The box's own scheme outermost; any wrapper may stand inside it.
+  const LinkWrapper expected =
+      box == AddressBox::thunder ? LinkWrapper::thunder : LinkWrapper::flashget;
+  const LinkDecoding decoding = DecodeWrappedLink(boxAddress.view());
+  if (!decoding.link || decoding.link->wrappers.front() != expected) return std::nullopt;
+  return Text(decoding.link->address);
 }
 
 std::string SaveNameFor(const Text& address) {
@@ -231,7 +195,7 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   record.address = EncodeForRequestLine(address->view());
   // No host, or one that downloaders could read two ways: no cookie scope is right.
   if (!ContactedAddressOf(record.address)) return std::nullopt;
-  if (const auto page = HttpAddress(TrimBothEnds(downloadPageUrl), false))
+  if (const auto page = DownloadAddress(TrimBothEnds(downloadPageUrl)))
     record.referer = EncodeForRequestLine(page->view());
   record.userAgent = GbkToUtf8(AgentFor(Text()));
   std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);

@@ -40,8 +40,8 @@ struct HandoffRecord {
 
 // The plain address that a box's address stands for: the plain box's own
 // (with "http://" in front when it names no scheme, as the tool's requests do),
-// or the one a "thunder://" or "flashget://" address wraps. Nothing when the
-// wrapping does not come apart cleanly or the address inside is not HTTP(S).
+// or the one a "thunder://" or "flashget://" link wraps (handoff/wrapped_link.h).
+// Nothing when the link is refused, or the address is not http, https or ftp.
 std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress);
 
 // The name to save under for an address: its last path segment, percent-

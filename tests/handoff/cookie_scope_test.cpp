@@ -154,6 +154,21 @@ TEST_P(CookieScopeTest, RecordSendsWhatLibcurlSendsForTheSameAddress) {
   EXPECT_EQ(LastCookies(), record->cookies);
 }
 
+// Links carry ftp addresses; no cookie of the web host goes to its ftp server.
+TEST_P(CookieScopeTest, NoCookieGoesWithAnFtpAddress) {
+  const ScopeRow& row = GetParam();
+  if (!row.host || std::string_view(row.cookies).empty()) return;  // the rows that send cookies over http
+  std::string ftp(row.address);
+  if (const std::size_t scheme = ftp.find("://"); scheme != std::string::npos)
+    ftp.erase(0, scheme + 3);
+  ftp = "ftp://" + ftp;
+  EXPECT_TRUE(StoreCookiesFor(Text(ftp)).empty()) << ftp;
+  const auto record =
+      HandoffFromStore(AddressBox::plain, Text(ftp), Text("http://page.localhost/file/1"));
+  ASSERT_TRUE(record.has_value()) << ftp;
+  EXPECT_EQ(record->cookies, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CookieScopeTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return info.param.name; });
 

@@ -39,6 +39,8 @@ TEST(UnwrappedAddress, TakesOnlyCleanWrappings) {
        "thunder://QQ==" + demo::Base64("AA" + plain + "ZZ"), std::nullopt},
       {"thunder, empty", AddressBox::thunder, "thunder://", std::nullopt},
       {"thunder around an ftp address", AddressBox::thunder, Thunder("AAftp://h/a.zipZZ"),
+       "ftp://h/a.zip"},
+      {"thunder around a file address", AddressBox::thunder, Thunder("AAfile:///etc/passwdZZ"),
        std::nullopt},
       {"thunder around a zero byte", AddressBox::thunder,
        Thunder(std::string("AAhttp://h/a\0b.zipZZ", 21)), std::nullopt},
@@ -56,7 +58,8 @@ TEST(UnwrappedAddress, TakesOnlyCleanWrappings) {
       {"plain", AddressBox::plain, plain, plain},
       {"plain without scheme", AddressBox::plain, "h.localhost/a.zip", "http://h.localhost/a.zip"},
       {"plain scheme in capitals", AddressBox::plain, "HTTPS://h/a.zip", "https://h/a.zip"},
-      {"plain ftp", AddressBox::plain, "ftp://h/a.zip", std::nullopt},
+      {"plain ftp", AddressBox::plain, "ftp://h/a.zip", "ftp://h/a.zip"},
+      {"plain file", AddressBox::plain, "file:///etc/passwd", std::nullopt},
       {"plain blank", AddressBox::plain, "   ", std::nullopt},
       {"plain without host", AddressBox::plain, "http:///a.zip", std::nullopt},
   };

@@ -1,0 +1,272 @@
+#include "handoff/wrapped_link.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "handoff/contacted_host.h"
+#include "handoff/display_text.h"
+#include "text/ascii_case.h"
+#include "text/utf8.h"
+#include "web/address_encoding.h"
+
+namespace tessaly {
+namespace {
+
+struct Scheme {
+  std::string_view prefix;
+  LinkWrapper wrapper;
+};
+constexpr std::array<Scheme, 3> kSchemes{{
+    {"thunder://", LinkWrapper::thunder},
+    {"flashget://", LinkWrapper::flashget},
+    {"qqdl://", LinkWrapper::qqdl},
+}};
+constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
+constexpr std::array<std::string_view, 3> kAllowedSchemes{"http://", "https://", "ftp://"};
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string_view WithoutBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+const Scheme* SchemeOf(std::string_view text) {
+  for (const Scheme& scheme : kSchemes)
+    if (StartsWithIgnoringAsciiCase(text, scheme.prefix)) return &scheme;
+  return nullptr;
+}
+
+int SextetOf(char c) {
+  const std::size_t at = kAlphabet.find(c);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// Strict Base64: the alphabet only, padding optional but never wrong.
+std::optional<std::string> DecodeStrictBase64(std::string_view piece) {
+  const std::size_t body = piece.find_last_not_of('=') + 1;  // 0 when all "="
+  const std::size_t padding = piece.size() - body;
+  if (body == 0 || padding > 2) return std::nullopt;
+  if (padding > 0 && piece.size() % 4 != 0) return std::nullopt;
+  if (body % 4 == 1) return std::nullopt;
+  std::string out;
+  out.reserve(body / 4 * 3 + 2);
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (std::size_t i = 0; i < body; ++i) {
+    const int sextet = SextetOf(piece[i]);
+    if (sextet < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(group >> 18) & 63];
+    out += kAlphabet[(group >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+  }
+  return out;
+}
+
+// Browsers percent-encode "=" (and now and then "+" or "/") in a link they pass.
+std::string WithBase64Escapes(std::string_view piece) {
+  std::string out;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '%' && i + 2 < piece.size()) {
+      const std::string_view code = piece.substr(i + 1, 2);
+      const char byte = StartsWithIgnoringAsciiCase(code, "3D")   ? '='
+                        : StartsWithIgnoringAsciiCase(code, "2B") ? '+'
+                        : StartsWithIgnoringAsciiCase(code, "2F") ? '/'
+                                                                  : '\0';
+      if (byte != '\0') {
+        out += byte;
+        i += 2;
+        continue;
+      }
+    }
+    out += piece[i];
+  }
+  return out;
+}
+
+// The bytes between the wrapper's markers; why not, when they are not there.
+struct Unwrapped {
+  std::optional<std::string> inner;
+  LinkRefusal refusal = LinkRefusal::notBase64;
+};
+
+Unwrapped TakeMarkersOff(LinkWrapper wrapper, std::string decoded) {
+  std::string_view left, right;
+  switch (wrapper) {
+    case LinkWrapper::thunder:
+      left = "AA";
+      right = "ZZ";
+      break;
+    case LinkWrapper::flashget:
+      left = right = kFlashgetMarker;
+      break;
+    case LinkWrapper::qqdl:
+      return {std::move(decoded), LinkRefusal::notBase64};
+  }
+  const std::string_view bytes = decoded;
+  if (bytes.size() < left.size() + right.size() || !bytes.starts_with(left) ||
+      !bytes.ends_with(right))
+    return {std::nullopt, LinkRefusal::markersMissing};
+  return {std::string(bytes.substr(left.size(), bytes.size() - left.size() - right.size())),
+          LinkRefusal::markersMissing};
+}
+
+// One wrapper off: the Base64 piece after the scheme, with what a browser or
+// a site adds around it taken away.
+Unwrapped Unwrap(const Scheme& scheme, std::string_view link) {
+  std::string_view piece = link.substr(scheme.prefix.size());
+  // What follows "&" names the site that referred the link; no part of it.
+  if (scheme.wrapper == LinkWrapper::flashget) piece = piece.substr(0, piece.find('&'));
+  if (WithoutBlanks(piece).empty()) return {std::nullopt, LinkRefusal::empty};
+  const std::string escaped = WithBase64Escapes(piece);
+  std::optional<std::string> decoded = DecodeStrictBase64(escaped);
+  Unwrapped unwrapped;
+  if (decoded) unwrapped = TakeMarkersOff(scheme.wrapper, std::move(*decoded));
+  // A browser may add one "/" after what it took for a host; "/" is also
+  // Base64's, so the piece is read without it only when it does not read with it.
+  if (!unwrapped.inner && escaped.ends_with('/')) {
+    decoded = DecodeStrictBase64(std::string_view(escaped).substr(0, escaped.size() - 1));
+    if (decoded) unwrapped = TakeMarkersOff(scheme.wrapper, std::move(*decoded));
+  }
+  return unwrapped;
+}
+
+bool HoldsControlBytes(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+  });
+}
+
+// The inner address with its scheme in lower case, or why it cannot be one.
+LinkDecoding Checked(std::string address, std::vector<LinkWrapper> wrappers) {
+  LinkDecoding decoding;
+  if (HoldsControlBytes(address)) {
+    decoding.refusal = LinkRefusal::controlBytes;
+    return decoding;
+  }
+  const auto allowed =
+      std::find_if(kAllowedSchemes.begin(), kAllowedSchemes.end(),
+                   [&](std::string_view s) { return StartsWithIgnoringAsciiCase(address, s); });
+  if (allowed == kAllowedSchemes.end()) {
+    decoding.refusal = LinkRefusal::schemeNotAllowed;
+    return decoding;
+  }
+  std::transform(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(allowed->size()),
+                 address.begin(), [](char c) {
+                   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                 });
+  std::string requestAddress = EncodeForRequestLine(address);
+  if (!ContactedAddressOf(requestAddress)) {
+    decoding.refusal = LinkRefusal::noHost;
+    return decoding;
+  }
+  decoding.link = DecodedLink{std::move(address), std::move(requestAddress), std::move(wrappers)};
+  return decoding;
+}
+
+}  // namespace
+
+bool IsWrappedLink(std::string_view text) { return SchemeOf(WithoutBlanks(text)) != nullptr; }
+
+LinkDecoding DecodeWrappedLink(std::string_view text) {
+  LinkDecoding decoding;
+  if (text.size() > kLongestLink) {
+    decoding.refusal = LinkRefusal::tooLong;
+    return decoding;
+  }
+  std::string current(WithoutBlanks(text));
+  std::vector<LinkWrapper> wrappers;
+  while (const Scheme* scheme = SchemeOf(current)) {
+    if (static_cast<int>(wrappers.size()) == kDeepestNesting) {
+      decoding.refusal = LinkRefusal::nestedTooDeep;
+      return decoding;
+    }
+    Unwrapped unwrapped = Unwrap(*scheme, current);
+    if (!unwrapped.inner) {
+      decoding.refusal = unwrapped.refusal;
+      return decoding;
+    }
+    wrappers.push_back(scheme->wrapper);
+    current = std::move(*unwrapped.inner);
+    // Sites pad the address inside with blanks now and then.
+    const std::string_view trimmed = WithoutBlanks(current);
+    if (trimmed.size() != current.size() && !HoldsControlBytes(trimmed))
+      current = std::string(trimmed);
+  }
+  if (wrappers.empty()) return decoding;  // notALink
+  return Checked(std::move(current), std::move(wrappers));
+}
+
+std::string RefusalWords(LinkRefusal refusal) {
+  switch (refusal) {
+    case LinkRefusal::notALink:
+      return "not a thunder://, flashget:// or qqdl:// link";
+    case LinkRefusal::tooLong:
+      return "the link is longer than " + std::to_string(kLongestLink) + " bytes";
+    case LinkRefusal::empty:
+      return "the link carries nothing after its scheme";
+    case LinkRefusal::notBase64:
+      return "the link is not Base64";
+    case LinkRefusal::markersMissing:
+      return "the link lacks its wrapper's markers";
+    case LinkRefusal::nestedTooDeep:
+      return "the link is wrapped more than " + std::to_string(kDeepestNesting) + " times";
+    case LinkRefusal::schemeNotAllowed:
+      return "the link carries no http, https or ftp address";
+    case LinkRefusal::controlBytes:
+      return "the address in the link holds control bytes";
+    case LinkRefusal::noHost:
+      return "the address in the link names no host that can be told for sure";
+  }
+  return "the link cannot be read";
+}
+
+std::string WrapperName(LinkWrapper wrapper) {
+  switch (wrapper) {
+    case LinkWrapper::thunder:
+      return "Thunder";
+    case LinkWrapper::flashget:
+      return "FlashGet";
+    case LinkWrapper::qqdl:
+      return "QQ";
+  }
+  return {};
+}
+
+std::string ShownLinkAddress(const DecodedLink& link) {
+  const std::string text = IsValidUtf8(link.address) ? link.address : GbkToUtf8(Text(link.address));
+  return DisplayText(text);
+}
+
+std::string ThunderLinkFor(std::string_view address) {
+  return "thunder://" + EncodeBase64("AA" + std::string(address) + "ZZ");
+}
+
+std::string FlashgetLinkFor(std::string_view address) {
+  return "flashget://" + EncodeBase64(std::string(kFlashgetMarker) + std::string(address) +
+                                      std::string(kFlashgetMarker));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,73 @@
+#pragma once
+// The links Chinese download sites publish instead of plain addresses:
+// "thunder://" + Base64("AA" + address + "ZZ"), "flashget://" +
+// Base64("[FLASHGET]" + address + "[FLASHGET]") with an optional "&..." naming
+// the referring site, and "qqdl://" + Base64(address). One reading for the
+// window, the hand-off and the command line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+
+enum class LinkWrapper { thunder, flashget, qqdl };
+
+enum class LinkRefusal {
+  notALink,          // none of the three schemes
+  tooLong,           // longer than kLongestLink
+  empty,             // nothing after the scheme
+  notBase64,         // the piece after the scheme does not decode
+  markersMissing,    // Thunder's "AA...ZZ" or FlashGet's "[FLASHGET]" is not around it
+  nestedTooDeep,     // more than kDeepestNesting wrappers
+  schemeNotAllowed,  // the address inside is not http, https or ftp
+  controlBytes,      // the address inside holds a byte below 0x20 or 0x7F
+  noHost,            // the address inside names no host that can be told for sure
+};
+
+// Bytes; a longer link is refused before anything is decoded.
+inline constexpr std::size_t kLongestLink = 8192;
+// Wrappers around one address, the outermost counted.
+inline constexpr int kDeepestNesting = 4;
+
+struct DecodedLink {
+  // The address as the link carries it: its bytes (UTF-8 or GBK, as the site
+  // wrote them), with an http, https or ftp scheme in lower case.
+  std::string address;
+  // The same address as the tool's own request lines carry it: ASCII only.
+  std::string requestAddress;
+  // Outermost first.
+  std::vector<LinkWrapper> wrappers;
+};
+
+struct LinkDecoding {
+  std::optional<DecodedLink> link;
+  LinkRefusal refusal = LinkRefusal::notALink;  // meaningful when `link` is empty
+};
+
+// True when the text, blanks around it aside, starts with "thunder://",
+// "flashget://" or "qqdl://" in any letter case: it is a link to decode,
+// whatever else it holds.
+bool IsWrappedLink(std::string_view text);
+
+// Accepts what browsers and sites pass: the scheme in any case, Base64 with
+// or without "=" padding or with it as "%3D", one trailing "/" a browser
+// added, blanks around the link. Wrappers inside wrappers are taken off.
+LinkDecoding DecodeWrappedLink(std::string_view text);
+
+// One line in English that says why a link was refused.
+std::string RefusalWords(LinkRefusal refusal);
+// "Thunder", "FlashGet" or "QQ".
+std::string WrapperName(LinkWrapper wrapper);
+
+// The address as text: its bytes read as UTF-8 when they are UTF-8, else as
+// GBK; controls and direction marks cleaned for showing.
+std::string ShownLinkAddress(const DecodedLink& link);
+
+// The Thunder and FlashGet forms of an address, as the service makes them
+// (FlashGet's without the "&..." tail, since no site referred it).
+std::string ThunderLinkFor(std::string_view address);
+std::string FlashgetLinkFor(std::string_view address);
+
+}  // namespace tessaly
