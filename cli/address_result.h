@@ -15,6 +15,7 @@ namespace tessaly::cli {
 enum class AddressStatus {
   resolved,
   badAddress,      // not sent: empty, too long, no UTF-8
+  badLink,         // a thunder://, flashget:// or qqdl:// link that does not decode
   pageFailed,      // the download page's exchange failed
   noHashKey,       // a page came, but no file's download page
   noCaptcha,       // no captcha picture came
@@ -37,6 +38,9 @@ struct AddressResult {
   std::string command;   // --print: the shell command, UTF-8
   std::string gid;       // --aria2: the daemon's download id
   std::string fileName;  // the name the file is saved under
+  // Decoded from a link: no session made the addresses, so no cookie or
+  // Referer goes with them.
+  bool fromLink = false;
 
   const Text& Get(Field field) const { return fields[static_cast<std::size_t>(field)]; }
   // The addresses came (even when handing the file on failed afterwards).

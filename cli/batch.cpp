@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "cli/resolve_link.h"
+#include "handoff/wrapped_link.h"
 #include "web/thread.h"
 #include "workflow/download_page.h"
 
@@ -162,7 +164,9 @@ bool RunBatch(const AddressSource& addresses, const Settings& settings, CaptchaS
     if (!opensTheGate) queue.WaitForSessionGate();
     while (std::optional<Job> job = queue.Take()) {
       AddressResult result;
-      {
+      if (IsWrappedLink(job->address)) {
+        result = ResolveLink(job->address);
+      } else {
         const FileTurns::Held turn(fileTurns, fileTurns.Take(job->address));
         result = ResolveAddress(job->address, settings, answers, resolve);
       }

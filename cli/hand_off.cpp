@@ -8,10 +8,13 @@ namespace tessaly::cli {
 void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!result.Succeeded() || !target.Any()) return;
   const std::optional<HandoffRecord> record =
-      HandoffFromStore(AddressBox::plain, result.Get(Field::plainAddress), result.downloadPage);
+      result.fromLink
+          ? BuildHandoffRecord(AddressBox::plain, result.Get(Field::plainAddress), Text(), {})
+          : HandoffFromStore(AddressBox::plain, result.Get(Field::plainAddress),
+                             result.downloadPage);
   if (!record) {
     result.status = AddressStatus::handoffFailed;
-    result.error = "the plain address is no HTTP address that a download program could fetch";
+    result.error = "the plain address is no address that a download program could fetch";
     return;
   }
   result.fileName = record->fileName;

@@ -213,6 +213,7 @@ std::string HelpText() {
          "addresses are read from standard input, one per line;\n"
          "blank lines and lines starting with '#' are skipped.\n"
          "Each captcha is drawn on the terminal and read from it, or handed to a solver.\n"
+         "A thunder://, flashget:// or qqdl:// link is decoded without a captcha.\n"
          "\n"
          "  --input FILE             read page addresses from FILE ('-' for standard input)\n"
          "  --captcha-command CMD    run CMD with the captcha picture's path as its one\n"

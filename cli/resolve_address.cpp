@@ -240,6 +240,8 @@ const char* StatusWord(AddressStatus status) {
       return "resolved";
     case AddressStatus::badAddress:
       return "bad-address";
+    case AddressStatus::badLink:
+      return "bad-link";
     case AddressStatus::pageFailed:
       return "page-failed";
     case AddressStatus::noHashKey:

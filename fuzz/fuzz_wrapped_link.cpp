@@ -1,0 +1,52 @@
+// A link handed to the tool by a browser, a terminal or a list: it decodes to
+// an http, https or ftp address without control bytes, or is refused with a
+// reason; an accepted address wraps and decodes back to itself.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_input.h"
+#include "handoff/wrapped_link.h"
+
+using namespace tessaly;
+
+namespace {
+
+bool HasAllowedScheme(std::string_view address) {
+  return address.starts_with("http://") || address.starts_with("https://") ||
+         address.starts_with("ftp://");
+}
+
+void CheckAccepted(const DecodedLink& link) {
+  fuzz::Require(HasAllowedScheme(link.address));
+  fuzz::Require(std::none_of(link.address.begin(), link.address.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  }));
+  fuzz::Require(std::all_of(link.requestAddress.begin(), link.requestAddress.end(),
+                            [](char c) { return c > 0x20 && c < 0x7F; }));
+  fuzz::Require(!link.wrappers.empty() &&
+                link.wrappers.size() <= static_cast<std::size_t>(kDeepestNesting));
+  const std::string shown = ShownLinkAddress(link);
+  fuzz::Require(std::none_of(shown.begin(), shown.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  }));
+  for (const std::string& again : {ThunderLinkFor(link.address), FlashgetLinkFor(link.address)}) {
+    if (again.size() > kLongestLink) continue;
+    const LinkDecoding decoding = DecodeWrappedLink(again);
+    fuzz::Require(decoding.link.has_value() && decoding.link->address == link.address);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const LinkDecoding decoding = DecodeWrappedLink(input);
+  if (decoding.link) {
+    fuzz::Require(IsWrappedLink(input));
+    CheckAccepted(*decoding.link);
+  } else {
+    fuzz::Require(!RefusalWords(decoding.refusal).empty());
+  }
+  return 0;
+}
