@@ -6,6 +6,7 @@
 
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
+#include "handoff/status_reader.h"
 
 namespace tessaly {
 namespace {
@@ -46,11 +47,10 @@ std::string Shown(std::string_view text, const std::vector<std::string>& secrets
   return DisplayText(MaskSecrets(text, secrets), maxBytes);
 }
 
-std::optional<std::uint64_t> Number(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end()) return 0;  // aria2 leaves some keys out for some states
-  if (!it->is_string()) return std::nullopt;
-  const std::string& text = it->get_ref<const std::string&>();
+std::optional<std::uint64_t> Number(const RawMember& member) {
+  if (!member.present) return 0;  // aria2 leaves some keys out for some states
+  if (!member.isString) return std::nullopt;
+  const std::string& text = member.text;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
@@ -62,13 +62,13 @@ std::string StringOr(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<Aria2Status> StatusFrom(const Json& object, const std::vector<std::string>& secrets) {
-  if (!object.is_object()) return std::nullopt;
-  const std::string gid = StringOr(object, "gid");
-  const std::string state = StringOr(object, "status");
-  const auto total = Number(object, "totalLength");
-  const auto completed = Number(object, "completedLength");
-  const auto speed = Number(object, "downloadSpeed");
+std::optional<Aria2Status> StatusFrom(const RawCall& call,
+                                      const std::vector<std::string>& secrets) {
+  const std::string& gid = call.gid.TextOr();
+  const std::string& state = call.status.TextOr();
+  const auto total = Number(call.totalLength);
+  const auto completed = Number(call.completedLength);
+  const auto speed = Number(call.downloadSpeed);
   if (!total || !completed || !speed || state.empty() || !IsAria2Gid(gid)) return std::nullopt;
   Aria2Status status;
   status.gid = gid;
@@ -76,10 +76,9 @@ std::optional<Aria2Status> StatusFrom(const Json& object, const std::vector<std:
   status.totalLength = *total;
   status.completedLength = *completed;
   status.downloadSpeed = *speed;
-  status.errorMessage = Shown(StringOr(object, "errorMessage"), secrets);
-  const auto files = object.find("files");
-  if (files != object.end() && files->is_array() && !files->empty() && files->front().is_object()) {
-    const std::string path = StringOr(files->front(), "path");
+  status.errorMessage = Shown(call.errorMessage.TextOr(), secrets);
+  if (call.hasFirstFile) {
+    const std::string& path = call.firstPath.TextOr();
     status.path = Shown(path, secrets, kWholeText);
     status.fileName = Shown(path.substr(path.find_last_of('/') + 1), secrets, kWholeText);
   }
@@ -92,12 +91,7 @@ std::optional<Json> ResultOf(std::string_view body, const std::vector<std::strin
                              Aria2Parsed<T>& parsed) {
   parsed.reply = Aria2Reply::notJsonRpc;
   if (body.size() > kLargestAnswer || NestsTooDeep(body)) return std::nullopt;
-  // A file's list of addresses is the bulk of a status and is never read:
-  // it is skipped rather than built.
-  const Json::parser_callback_t skipUris = [](int, Json::parse_event_t event, Json& key) {
-    return event != Json::parse_event_t::key || key != "uris";
-  };
-  Json answer = Json::parse(body, skipUris, false);
+  Json answer = Json::parse(body, nullptr, false);
   if (!answer.is_object()) return std::nullopt;
   if (const auto failure = answer.find("error"); failure != answer.end()) {
     const std::string message = failure->is_object() ? StringOr(*failure, "message") : "";
@@ -108,7 +102,6 @@ std::optional<Json> ResultOf(std::string_view body, const std::vector<std::strin
   const auto result = answer.find("result");
   if (result == answer.end()) return std::nullopt;
   parsed.reply = Aria2Reply::unexpected;
-  // Moved, not copied: a refresh of many rows is a large tree.
   return std::move(*result);
 }
 
@@ -139,14 +132,26 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
     const std::vector<std::string>& secrets) {
   using Statuses = std::vector<Aria2Status>;
   return Guarded<Statuses>([&](Aria2Parsed<Statuses>& parsed) {
-    const auto result = ResultOf(body, secrets, parsed);
-    if (!result || !result->is_array() || result->size() != gids.size()) return;
+    const RawMulticall answer =
+        ReadMulticallStatuses(body, gids.size(), kDeepestNesting, kLargestAnswer);
+    parsed.reply = Aria2Reply::notJsonRpc;
+    if (!answer.json) return;
+    if (answer.error.present) {
+      const std::string& message = answer.errorMessage.TextOr();
+      parsed.reply = message == "Unauthorized" ? Aria2Reply::refused : Aria2Reply::error;
+      if (parsed.reply == Aria2Reply::error) parsed.message = Shown(message, secrets);
+      return;
+    }
+    if (!answer.hasResult) return;
+    parsed.reply = Aria2Reply::unexpected;
+    if (!answer.resultIsArray || answer.resultSize != gids.size()) return;
     Statuses statuses;
+    statuses.reserve(gids.size());
     for (std::size_t i = 0; i < gids.size(); ++i) {
-      const Json& item = (*result)[i];
+      const RawCall& call = answer.calls[i];
       // Each call answers [status] or, on its own failure, an error object.
-      if (item.is_object() && item.contains("message")) {
-        const std::string message = StringOr(item, "message");
+      if (call.shape == RawCall::Shape::failure && call.message.present) {
+        const std::string& message = call.message.TextOr();
         if (message == "Unauthorized") {
           parsed.reply = Aria2Reply::refused;
           return;
@@ -158,8 +163,8 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
         statuses.push_back(std::move(missing));
         continue;
       }
-      if (!item.is_array() || item.size() != 1) return;
-      auto status = StatusFrom(item.front(), secrets);
+      if (call.shape != RawCall::Shape::status) return;
+      auto status = StatusFrom(call, secrets);
       if (!status) return;
       statuses.push_back(std::move(*status));
     }

@@ -20,6 +20,29 @@ std::vector<std::string> SecretsOf(const Aria2Endpoint& endpoint) {
   return secrets;
 }
 
+// [[{"methodName":"aria2.tellStatus","params":[token, gid, keys]}, ...]], written
+// out directly: a refresh of many rows built as a tree cost more than its exchange.
+std::string StatusCallsJson(const std::vector<std::string>& gids, const std::string& tokenJson) {
+  static constexpr std::string_view kKeys =
+      R"(["gid","status","totalLength","completedLength","downloadSpeed","errorMessage","files"])";
+  std::string head = R"({"methodName":")";
+  head.append(Aria2MethodName(Aria2Method::tellStatus)).append(R"(","params":[)").append(tokenJson);
+  std::string calls = "[[";
+  calls.reserve(gids.size() * (head.size() + kKeys.size() + 24) + 4);
+  for (std::size_t i = 0; i < gids.size(); ++i) {
+    if (i > 0) calls += ',';
+    calls.append(head);
+    // A gid is hex digits; anything else is escaped as JSON would have it.
+    if (IsAria2Gid(gids[i]))
+      calls.append("\"").append(gids[i]).append("\"");
+    else
+      calls.append(Json(gids[i]).dump(-1, ' ', false, Json::error_handler_t::replace));
+    calls.append(",").append(kKeys).append("]}");
+  }
+  calls += "]]";
+  return calls;
+}
+
 class Call {
  public:
   Call(const Aria2Endpoint& endpoint, int timeoutSeconds, const JsonConnections& connections)
@@ -38,13 +61,23 @@ class Call {
 
   const std::vector<std::string>& Secrets() const { return secrets_; }
 
+  // The token as the first of a call's parameters, written out: `"token:...",`
+  // (nothing without a secret).
+  std::string TokenJson() const {
+    return endpoint_.secret.empty() ? std::string()
+                                    : Json("token:" + endpoint_.secret).dump() + ",";
+  }
+
   // The answer's body, or the reason there is none in `error`.
   std::optional<std::string> Run(Aria2Method method, const Json& params, Aria2Reason& why) {
-    const Json request = {{"jsonrpc", "2.0"},
-                          {"id", "tessaly"},
-                          {"method", Aria2MethodName(method)},
-                          {"params", params}};
-    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request.dump(), timeoutSeconds_, connections_);
+    return RunWritten(method, params.dump(), why);
+  }
+  // The same, with the parameters written out already.
+  std::optional<std::string> RunWritten(Aria2Method method, std::string_view params,
+                                        Aria2Reason& why) {
+    std::string request = R"({"id":"tessaly","jsonrpc":"2.0","method":")";
+    request.append(Aria2MethodName(method)).append(R"(","params":)").append(params).append("}");
+    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request, timeoutSeconds_, connections_);
     const ExchangeOutcome& outcome = answer.outcome;
     if (outcome.end == ExchangeEnd::timedOut) {
       why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
@@ -213,14 +246,9 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
       return;
     }
     Call call(endpoint_, timeoutSeconds_, connections_);
-    const Json keys = {"gid",           "status",       "totalLength", "completedLength",
-                       "downloadSpeed", "errorMessage", "files"};
-    Json calls = Json::array();
-    for (const std::string& gid : gids)
-      calls.push_back({{"methodName", Aria2MethodName(Aria2Method::tellStatus)},
-                       {"params", call.Params(Json::array({gid, keys}))}});
     // The token goes inside each call; multicall itself takes none.
-    const auto body = call.Run(Aria2Method::multicall, Json::array({calls}), answer);
+    const auto body =
+        call.RunWritten(Aria2Method::multicall, StatusCallsJson(gids, call.TokenJson()), answer);
     if (body) answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer);
   });
 }

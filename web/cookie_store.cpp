@@ -68,12 +68,19 @@ bool PathMatches(std::string_view cookiePath, std::string_view path) {
          path[cookiePath.size()] == '/';
 }
 
+// Each thread lists through a handle of its own, kept for its life (the share
+// outlives every thread): making one per listing cost as much as the listing.
+EasyHandle* ListingHandle() {
+  thread_local std::optional<EasyHandle> handle = StoreHandle();
+  return handle ? &*handle : nullptr;
+}
+
 }  // namespace
 
 std::vector<StoredCookie> StoredCookies() {
   std::vector<StoredCookie> cookies;
-  auto easy = StoreHandle();
-  if (!easy) return cookies;
+  EasyHandle* easy = ListingHandle();
+  if (easy == nullptr) return cookies;
   curl_slist* raw = nullptr;
   if (!easy->Get(CURLINFO_COOKIELIST, &raw)) return cookies;
   const SlistHandle lines(raw, {easy->api()});

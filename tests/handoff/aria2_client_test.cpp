@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +285,35 @@ TEST(Aria2Client, RequestIsJsonRpcWithTheTokenFirst) {
        {R"("header":["Cookie: a=1; b=2"])", R"("referer":"http://h/file/1")",
         R"("user-agent":"agent/1.0")", "\"out\":\"中.zip\"", R"("dir":"/srv/downloads")"})
     EXPECT_NE(body.find(option), std::string::npos) << option << " in " << body;
+}
+
+// The refresh is written out without a tree; it must read as the tree would
+// have it, whatever the secret and the gids hold.
+TEST(Aria2Client, RefreshRequestIsTheCallsJsonWouldWrite) {
+  testing::LoopbackServer server([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, R"({"jsonrpc":"2.0","id":"tessaly","result":[]})");
+  });
+  const std::vector<std::string> gids = {"2089b05ecca3d829", "a\"b\\c", "\x01]}"};
+  for (const std::string secret : {"tok", "t\"o\\k\n", ""}) {
+    const Aria2Client client({server.Url("/jsonrpc"), secret, {}});
+    client.TellStatus(gids);
+    const nlohmann::json body = nlohmann::json::parse(server.Requests().back().body);
+    const nlohmann::json keys = {"gid",           "status",       "totalLength", "completedLength",
+                                 "downloadSpeed", "errorMessage", "files"};
+    nlohmann::json calls = nlohmann::json::array();
+    for (const std::string& gid : gids) {
+      nlohmann::json params = nlohmann::json::array();
+      if (!secret.empty()) params.push_back("token:" + secret);
+      params.push_back(gid);
+      params.push_back(keys);
+      calls.push_back({{"methodName", "aria2.tellStatus"}, {"params", params}});
+    }
+    EXPECT_EQ(body, (nlohmann::json{{"jsonrpc", "2.0"},
+                                    {"id", "tessaly"},
+                                    {"method", "system.multicall"},
+                                    {"params", nlohmann::json::array({calls})}}))
+        << secret;
+  }
 }
 
 // A call is no page request: none of the service's browser lines go to aria2,
