@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/time_scale.h"
 
 extern char** environ;
@@ -116,6 +117,15 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
   run.out = Slurp(outPath);
   run.err = Slurp(errPath);
   return run;
+}
+
+int RunPrintedCommands(const std::string& commands, const std::string& folder, ScratchDir& scratch,
+                       int limitSeconds) {
+  const std::string script = scratch.Write("fetch.sh", commands);
+  return tessaly::testing::RunShell(
+      "/bin/sh '" + script + "' > log 2>&1",
+      {.environment = {"PATH=/usr/bin:/bin", "HOME=" + folder}, .directory = folder},
+      tessaly::testing::Scaled(std::chrono::seconds(limitSeconds)));
 }
 
 }  // namespace tessaly::cli::testing

@@ -36,4 +36,10 @@ class ScratchDir {
   std::string path_;
 };
 
+// Runs printed commands with /bin/sh in `folder`, as a user pasting them
+// there would: PATH=/usr/bin:/bin, HOME the folder, the shell's output in
+// "log" there. The shell's status (-1 when it had to be killed).
+int RunPrintedCommands(const std::string& commands, const std::string& folder, ScratchDir& scratch,
+                       int limitSeconds);
+
 }  // namespace tessaly::cli::testing

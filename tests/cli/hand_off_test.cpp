@@ -53,12 +53,7 @@ TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
   EXPECT_EQ(run.out.rfind(GetParam() + " ", 0), 0u) << run.out;
 
   tessaly::testing::TemporaryFolder folder;
-  const std::string dir = folder.Path().string();
-  const std::string script = scratch.Write("fetch.sh", run.out);
-  const int status = tessaly::testing::RunShell(
-      "/bin/sh '" + script + "' > log 2>&1",
-      {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir},
-      tessaly::testing::Scaled(std::chrono::seconds(60)));
+  const int status = RunPrintedCommands(run.out, folder.Path().string(), scratch, 60);
   ASSERT_EQ(status, 0) << run.out << tessaly::testing::FileContents(folder.Path() / "log");
   for (const std::string& id : ids) {
     const fs::path saved = folder.Path() / demo::FindDemoFile(id)->name;

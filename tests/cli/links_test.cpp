@@ -80,12 +80,7 @@ TEST_F(LinksTest, PrintedCommandFetchesTheExactBytesWithoutCookieOrReferer) {
     ASSERT_EQ(run.exitCode, 1) << run.err;
     ASSERT_NE(run.err.find("no hash key"), std::string::npos) << run.err;
     tessaly::testing::TemporaryFolder folder;
-    const std::string dir = folder.Path().string();
-    const std::string script = scratch.Write("fetch.sh", run.out);
-    const int status = tessaly::testing::RunShell(
-        "/bin/sh '" + script + "' > log 2>&1",
-        {.environment = {"PATH=/usr/bin:/bin", "HOME=" + dir}, .directory = dir},
-        tessaly::testing::Scaled(std::chrono::seconds(30)));
+    const int status = RunPrintedCommands(run.out, folder.Path().string(), scratch, 30);
     ASSERT_EQ(status, 0) << run.out << tessaly::testing::FileContents(folder.Path() / "log");
     EXPECT_TRUE(tessaly::testing::FileContents(folder.Path() / "年度报告.pdf") == kBytes)
         << run.out;
