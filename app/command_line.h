@@ -2,8 +2,8 @@
 // What `tessaly` makes of its command line. It is read twice: before Qt
 // starts, where only --help and --version count (they need no display), and
 // after QApplication has taken its own options (-platform, -style, ...), where
-// whatever is left must be ours. Arguments that are not options are kept in
-// order for the program to use.
+// whatever is left must be ours: options, and at most one address (a download
+// page's, or a Thunder, FlashGet or QQ link).
 
 #include <string>
 #include <string_view>
@@ -22,6 +22,8 @@ struct CommandLine {
   CommandAction action = CommandAction::run;
   // The arguments that are not options, in order.
   std::vector<std::string> positional;
+  // When strict: the one address given, or empty.
+  std::string address;
   // For usageError: one line saying what is wrong.
   std::string error;
 };
@@ -30,6 +32,11 @@ struct CommandLine {
 // over anything else before "--"; an unknown option is a usage error when
 // `strict`, and is left to Qt otherwise.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool strict);
+
+// True when the arguments are at most one address and nothing else ("--"
+// aside): Qt takes none of them, so the address can be handed to a window
+// already open before Qt starts.
+bool OnlyAnAddress(const std::vector<std::string>& arguments);
 
 std::string HelpText();
 std::string VersionText();
