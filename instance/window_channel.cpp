@@ -47,11 +47,12 @@ WindowChannel::~WindowChannel() = default;
 
 bool WindowChannel::Listen(const std::string& path) {
   const QString name = QString::fromStdString(path);
+  // Asked before listening: with access options, Qt makes the socket aside and
+  // renames it into place, over a file a running window listens on. A window
+  // that was killed leaves its file behind, which nobody answers on.
+  if (SomeoneListens(path)) return false;
   if (!server_->listen(name)) {
     if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // A window that was killed leaves its socket file behind; one that runs
-    // answers on it and keeps it.
-    if (SomeoneListens(path)) return false;
     if (!QLocalServer::removeServer(name) || !server_->listen(name)) return false;
   }
   if (!IsUsersAloneSocket(path)) {
