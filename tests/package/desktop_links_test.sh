@@ -99,15 +99,15 @@ origin=http://127.0.0.1:$(head -n 1 "$work/port")
 
 b64() { printf '%s' "$1" | base64 -w 0; }
 # The links as sites write them: the name's raw UTF-8 inside; FlashGet's with
-# a referring site's tail; QQ's scheme in capitals with "=" as "%3D", and a
-# browser's trailing slash.
+# a referring site's tail; QQ's with "=" as "%3D" and a browser's trailing
+# slash. (xdg-open matches the scheme in lower case only, as browsers pass it.)
 raw1="$origin/年度报告.pdf"
 plain1="$origin/%E5%B9%B4%E5%BA%A6%E6%8A%A5%E5%91%8A.pdf"
 link1="thunder://$(b64 "AA${raw1}ZZ")"
 plain2="$origin/holiday-photos.zip"
 link2="flashget://$(b64 "[FLASHGET]${plain2}[FLASHGET]")&site"
 plain3="$origin/notes.txt"
-link3="QQDL://$(b64 "$plain3" | sed 's/=/%3D/g')/"
+link3="qqdl://$(b64 "$plain3" | sed 's/=/%3D/g')/"
 
 # The window's boxes, centred in the address group (client coordinates).
 plain_box="325 219"
@@ -187,18 +187,27 @@ else
   fi
 fi
 
-# 3. With the window open: the next link goes to it, and xdg-open ends at once.
-start=$(date +%s%N)
+# 3. With the window open: the next link goes to it. xdg-open itself (a
+# shell script asking xdg-mime) takes its own time; the second tessaly
+# process, as the desktop entry runs it, ends within a second.
 status=0
 timeout 10 xdg-open "$link2" >"$work/second.log" 2>&1 || status=$?
-elapsed=$((($(date +%s%N) - start) / 1000000))
 [[ $status -eq 0 ]] || fail "the second xdg-open ended with status $status ($(cat "$work/second.log"))"
-((elapsed <= 1000 * scale)) || fail "the second xdg-open took ${elapsed} ms"
 sleep 0.3
 windows=$(window_ids | wc -l)
 [[ $windows -eq 1 && $(window_ids) == "$first_window" ]] || fail "after the second link: $windows window(s), expected the first alone"
 expect_boxes "second link" "$plain2" "$plain2"
-echo "second link: xdg-open exited $status after ${elapsed} ms; windows shown: $windows; plain box $(box_text "$plain_box")"
+echo "second link by xdg-open: status $status; windows shown: $windows; plain box $(box_text "$plain_box")"
+start=$(date +%s%N)
+status=0
+timeout 10 tessaly "$link1" >"$work/direct.log" 2>&1 || status=$?
+elapsed=$((($(date +%s%N) - start) / 1000000))
+[[ $status -eq 0 ]] || fail "tessaly LINK with a window open ended with status $status ($(cat "$work/direct.log"))"
+((elapsed <= 1000 * scale)) || fail "tessaly LINK with a window open took ${elapsed} ms"
+sleep 0.3
+[[ $(window_ids | wc -l) -eq 1 ]] || fail "tessaly LINK opened a second window"
+expect_boxes "the first link again" "$plain1" "$raw1"
+echo "tessaly LINK with the window open: status $status after ${elapsed} ms"
 
 # 4. A killed window leaves its socket file; the next link still opens a window.
 kill -KILL "$first_pid"
