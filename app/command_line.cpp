@@ -42,11 +42,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
   return line;
 }
 
-bool OnlyAnAddress(const std::vector<std::string>& arguments) {
+std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments) {
   std::size_t first = 0;
   if (!arguments.empty() && arguments.front() == "--") first = 1;
-  if (arguments.size() - first > 1) return false;
-  return arguments.size() == first || KindOfAddress(arguments[first]) != AddressKind::other;
+  if (arguments.size() - first > 1) return std::nullopt;
+  if (arguments.size() == first) return std::string();
+  if (KindOfAddress(arguments[first]) == AddressKind::other) return std::nullopt;
+  return arguments[first];
 }
 
 std::string HelpText() {

@@ -5,6 +5,7 @@
 // whatever is left must be ours: options, and at most one address (a download
 // page's, or a Thunder, FlashGet or QQ link).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,10 @@ struct CommandLine {
 // `strict`, and is left to Qt otherwise.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool strict);
 
-// True when the arguments are at most one address and nothing else ("--"
-// aside): Qt takes none of them, so the address can be handed to a window
-// already open before Qt starts.
-bool OnlyAnAddress(const std::vector<std::string>& arguments);
+// When the arguments are at most one address and nothing else ("--" aside),
+// that address ("" for none): Qt takes none of them, so it can be handed to a
+// window already open before anything of Qt is loaded. Nothing otherwise.
+std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments);
 
 std::string HelpText();
 std::string VersionText();

@@ -1,7 +1,8 @@
-// Tessaly's entry: read the command line, hand the address to the window
-// already open if there is one, otherwise prepare the services, show the
-// window and run its loop. The program ends from the window's shutdown
-// sequence.
+// The window program, started by `tessaly` (app/launcher.cpp): read the
+// command line, hand the address to a window already open if there is one
+// (one may have opened since the launcher asked), otherwise prepare the
+// services, show the window, listen for later starts and run the loop. The
+// program ends from the window's shutdown sequence.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -48,13 +49,6 @@ int Answer(const tessaly::app::CommandLine& line) {
   return -1;
 }
 
-// The address the arguments give, for a hand-over before Qt starts: nothing
-// when Qt options are among them (Qt must take those first).
-std::optional<std::string> EarlyAddress(const std::vector<std::string>& arguments) {
-  if (!tessaly::app::OnlyAnAddress(arguments)) return std::nullopt;
-  return arguments.empty() || arguments.back() == "--" ? std::string() : arguments.back();
-}
-
 bool HandedOver(const std::optional<std::string>& channel, const std::string& address) {
   return channel && tessaly::HandToOpenWindow(*channel, address) == tessaly::HandOver::delivered;
 }
@@ -74,7 +68,8 @@ int main(int argc, char** argv) {
   // One window per user: a window already open takes the address and raises
   // itself, and this process ends without starting Qt at all.
   const std::optional<std::string> channel = tessaly::ChannelPath();
-  const std::optional<std::string> early = EarlyAddress(ArgumentsAfterName(argc, argv));
+  const std::optional<std::string> early =
+      tessaly::app::AddressAlone(ArgumentsAfterName(argc, argv));
   if (early && HandedOver(channel, *early)) return 0;
   // Before the application starts any thread.
   bool secretRemoved = false;
