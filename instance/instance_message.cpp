@@ -23,10 +23,4 @@ InstanceMessage ReadInstanceMessage(std::string_view received) {
   return {MessageStatus::complete, std::string(line)};
 }
 
-std::string InstanceMessageFor(std::string_view address) {
-  std::string message(address);
-  message += '\n';
-  return message;
-}
-
 }  // namespace tessaly

@@ -28,7 +28,12 @@ struct InstanceMessage {
 // Reads everything a peer has sent so far on one connection.
 InstanceMessage ReadInstanceMessage(std::string_view received);
 
-// The bytes a process sends for an address.
-std::string InstanceMessageFor(std::string_view address);
+// The bytes a process sends for an address. Inline: `tessaly` sends it
+// without linking the reader.
+inline std::string InstanceMessageFor(std::string_view address) {
+  std::string message(address);
+  message += '\n';
+  return message;
+}
 
 }  // namespace tessaly

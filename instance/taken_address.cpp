@@ -1,9 +1,25 @@
 #include "instance/taken_address.h"
 
-#include "handoff/wrapped_link.h"
+#include <array>
 
 namespace tessaly {
 namespace {
+
+struct Prefix {
+  std::string_view scheme;
+  AddressKind kind;
+};
+
+// The wrapped links' schemes are the decoder's (handoff/wrapped_link.h); kept
+// here too so that `tessaly` decides without loading what the decoder links,
+// and a test holds the two lists together.
+constexpr std::array<Prefix, 5> kPrefixes{{
+    {"thunder://", AddressKind::wrappedLink},
+    {"flashget://", AddressKind::wrappedLink},
+    {"qqdl://", AddressKind::wrappedLink},
+    {"http://", AddressKind::pageAddress},
+    {"https://", AddressKind::pageAddress},
+}};
 
 bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -26,9 +42,8 @@ std::string_view WithoutBlanksAround(std::string_view text) {
 
 AddressKind KindOfAddress(std::string_view text) {
   const std::string_view address = WithoutBlanksAround(text);
-  if (IsWrappedLink(address)) return AddressKind::wrappedLink;
-  if (StartsWithAnyCase(address, "http://") || StartsWithAnyCase(address, "https://"))
-    return AddressKind::pageAddress;
+  for (const Prefix& prefix : kPrefixes)
+    if (StartsWithAnyCase(address, prefix.scheme)) return prefix.kind;
   return AddressKind::other;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What `tessaly ADDRESS`, the one-window channel and a drop may bring: the
 // address of a download page, or a Thunder, FlashGet or QQ link. Decided here
-// once for the command line and the window.
+// once for the command line and the window, by the scheme alone and without
+// any library, so that `tessaly` decides before it loads anything.
 
 #include <string_view>
 

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "handoff/wrapped_link.h"
 #include "instance/instance_message.h"
+#include "instance/taken_address.h"
 
 namespace tessaly {
 namespace {
@@ -50,6 +52,33 @@ TEST(InstanceMessageTest, WhatASenderWritesIsReadBack) {
     const InstanceMessage message = ReadInstanceMessage(InstanceMessageFor(address));
     EXPECT_EQ(message.status, MessageStatus::complete);
     EXPECT_EQ(message.address, address);
+  }
+}
+
+TEST(TakenAddressTest, PageAddressesAndLinksAreToldApartAsTheDecoderDoes) {
+  struct Row {
+    const char* text;
+    AddressKind kind;
+  };
+  const Row rows[] = {
+      {"http://a.example/file/1", AddressKind::pageAddress},
+      {" HTTPS://a.example/ \n", AddressKind::pageAddress},
+      {"thunder://QUFodHRwOi8vYS9aWg==", AddressKind::wrappedLink},
+      {"\tFlashGet://x", AddressKind::wrappedLink},
+      {"QQDL://", AddressKind::wrappedLink},
+      {"ftp://a.example/f", AddressKind::other},
+      {"file:///etc/passwd", AddressKind::other},
+      {"a.example/file/1", AddressKind::other},
+      {"thunder:/x", AddressKind::other},
+      {"httpx://a", AddressKind::other},
+      {"", AddressKind::other},
+      {"  ", AddressKind::other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(KindOfAddress(row.text), row.kind);
+    // The launcher's list of link schemes stays the decoder's.
+    EXPECT_EQ(KindOfAddress(row.text) == AddressKind::wrappedLink, IsWrappedLink(row.text));
   }
 }
 
