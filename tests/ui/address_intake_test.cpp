@@ -186,6 +186,27 @@ TEST_F(AddressIntakeTest, LinkBoxesHandOffWithoutCookieOrRefererUntilTheNextRetr
   EXPECT_TRUE(again.contains(QStringLiteral("Cookie: "))) << again.toStdString();
 }
 
+TEST_F(AddressIntakeTest, ALinkTakenWhileAnAddressStepWaitsKeepsTheBoxes) {
+  Control<QLineEdit>(kPageAddressBox)->setText(QString::fromStdString(Origin() + "/file/1001"));
+  Control<QPushButton>(kGetCaptchaButton)->click();
+  ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
+  Control<QLineEdit>(kCaptchaBox)->setText(QString::fromStdString(service.LastCaptchaCode()));
+  service.SetAnswerDelay(testing::Scaled(std::chrono::milliseconds(300)));
+  Control<QPushButton>(kGetAddressButton)->click();  // its answer comes late
+
+  const std::string plain = "http://127.0.0.1:1/from-a-link.zip";
+  program->Intake().Take(Thunder(plain));
+  EXPECT_TRUE(Control<QPushButton>(kGetCaptchaButton)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
+  // Long after the late answer: the stopped step wrote nothing.
+  WaitUntil([] { return false; }, std::chrono::milliseconds(900));
+  EXPECT_EQ(Shown(kPlainBox).toStdString(), plain);
+  EXPECT_TRUE(Caption().startsWith(QString::fromUtf8("已解开迅雷链接：")))
+      << Caption().toStdString();
+  testing::DoubleClick(Control<QLineEdit>(kPlainBox));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), plain);
+}
+
 TEST_F(AddressIntakeTest, DropsOfLinksAndAddressesAreTakenAndOtherTextIsNot) {
   const std::string plain = PlainOf("1003");
   QMimeData link;
