@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
 
   // For measuring start-up: end as soon as the window is shown.
   if (std::getenv("TESSALY_QUIT_WHEN_SHOWN") != nullptr)
-    QTimer::singleShot(0, [] { tessaly::EndProgram(); });
+    QTimer::singleShot(0, [windowChannel] {
+      windowChannel->Close();
+      tessaly::EndProgram();
+    });
   return application.exec();
 }
