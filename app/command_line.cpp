@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/taken_address.h"
+
 namespace tessaly::app {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool strict) {
@@ -15,27 +17,49 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
     if (argument == "--") {
       onlyPositional = true;
     } else if (argument == "--help" || argument == "-h") {
-      return {CommandAction::help, {}, {}};
+      return {CommandAction::help, {}, {}, {}};
     } else if (argument == "--version") {
-      return {CommandAction::version, {}, {}};
+      return {CommandAction::version, {}, {}, {}};
     } else if (strict && line.action == CommandAction::run) {
       // Kept, not returned: a later --help still wins.
       line.action = CommandAction::usageError;
       line.error = "unknown option '" + argument.substr(0, 40) + "'";
     }
   }
-  // No address is taken yet: a stray word is a mistake, not ignored.
+  // One address is taken; a stray word is a mistake, not ignored.
   if (strict && line.action == CommandAction::run && !line.positional.empty()) {
-    line.action = CommandAction::usageError;
-    line.error = "unexpected argument '" + line.positional.front().substr(0, 40) + "'";
+    const std::string& first = line.positional.front();
+    if (KindOfAddress(first) == AddressKind::other) {
+      line.action = CommandAction::usageError;
+      line.error = "unexpected argument '" + first.substr(0, 40) + "'";
+    } else if (line.positional.size() > 1) {
+      line.action = CommandAction::usageError;
+      line.error = "one address at a time; unexpected '" + line.positional[1].substr(0, 40) + "'";
+    } else {
+      line.address = first;
+    }
   }
   return line;
 }
 
+std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments) {
+  std::size_t first = 0;
+  if (!arguments.empty() && arguments.front() == "--") first = 1;
+  if (arguments.size() - first > 1) return std::nullopt;
+  if (arguments.size() == first) return std::string();
+  if (KindOfAddress(arguments[first]) == AddressKind::other) return std::nullopt;
+  return arguments[first];
+}
+
 std::string HelpText() {
-  return "Usage: tessaly [OPTION]...\n"
+  return "Usage: tessaly [OPTION]... [ADDRESS]\n"
          "Open Tessaly's window: paste the address of a file's download page, answer\n"
          "the captcha, and copy the file's plain, Thunder and FlashGet addresses.\n"
+         "\n"
+         "ADDRESS is a download page (http:// or https://), whose captcha is fetched\n"
+         "at once, or a thunder://, flashget:// or qqdl:// link, whose three addresses\n"
+         "are filled in. While a Tessaly window is open, it takes the address and\n"
+         "this process ends at once.\n"
          "\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
@@ -44,7 +68,8 @@ std::string HelpText() {
          "Settings, from the environment: TESSALY_SERVICE_HOST (default\n"
          "127.0.0.1:8765), TESSALY_HOME_PAGE, TESSALY_SPONSOR_PAGE, TESSALY_ARIA2_RPC,\n"
          "TESSALY_ARIA2_SECRET, TESSALY_DOWNLOAD_DIR; see tessaly(1).\n"
-         "Exit status: 0 the window was closed, 1 no display, 2 usage error.\n";
+         "Exit status: 0 the window was closed or took the address, 1 no display,\n"
+         "2 usage error.\n";
 }
 
 std::string VersionText() { return std::string("tessaly ") + TESSALY_VERSION + "\n"; }

@@ -2,9 +2,10 @@
 // What `tessaly` makes of its command line. It is read twice: before Qt
 // starts, where only --help and --version count (they need no display), and
 // after QApplication has taken its own options (-platform, -style, ...), where
-// whatever is left must be ours. Arguments that are not options are kept in
-// order for the program to use.
+// whatever is left must be ours: options, and at most one address (a download
+// page's, or a Thunder, FlashGet or QQ link).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct CommandLine {
   CommandAction action = CommandAction::run;
   // The arguments that are not options, in order.
   std::vector<std::string> positional;
+  // When strict: the one address given, or empty.
+  std::string address;
   // For usageError: one line saying what is wrong.
   std::string error;
 };
@@ -30,6 +33,11 @@ struct CommandLine {
 // over anything else before "--"; an unknown option is a usage error when
 // `strict`, and is left to Qt otherwise.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool strict);
+
+// When the arguments are at most one address and nothing else ("--" aside),
+// that address ("" for none): Qt takes none of them, so it can be handed to a
+// window already open before anything of Qt is loaded. Nothing otherwise.
+std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments);
 
 std::string HelpText();
 std::string VersionText();

@@ -1,15 +1,21 @@
-// Tessaly's entry: read the command line, prepare the services, show the
-// window, run its loop. The program ends from the window's shutdown sequence.
+// The window program, started by `tessaly` (app/launcher.cpp): read the
+// command line, hand the address to a window already open if there is one
+// (one may have opened since the launcher asked), otherwise prepare the
+// services, show the window, listen for later starts and run the loop. The
+// program ends from the window's shutdown sequence.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/qt_translation.h"
+#include "instance/channel_place.h"
+#include "instance/window_channel.h"
 #include "text/platform/qt_events.h"
 #include "ui/program_end.h"
 #include "ui/startup_settings.h"
@@ -43,6 +49,10 @@ int Answer(const tessaly::app::CommandLine& line) {
   return -1;
 }
 
+bool HandedOver(const std::optional<std::string>& channel, const std::string& address) {
+  return channel && tessaly::HandToOpenWindow(*channel, address) == tessaly::HandOver::delivered;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +65,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly: %s", tessaly::app::NoDisplayText().c_str());
     return tessaly::app::kExitFailure;
   }
+  // One window per user: a window already open takes the address and raises
+  // itself, and this process ends without starting Qt at all.
+  const std::optional<std::string> channel = tessaly::ChannelPath();
+  const std::optional<std::string> early =
+      tessaly::app::AddressAlone(ArgumentsAfterName(argc, argv));
+  if (early && HandedOver(channel, *early)) return 0;
   // Before the application starts any thread.
   bool secretRemoved = false;
   tessaly::Settings settings = tessaly::TakeSettings(secretRemoved);
@@ -69,20 +85,36 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(tessaly::app::kDesktopFileName));
   QApplication application(argc, argv);
   // QApplication has taken its own options; the rest must be ours.
-  if (const int status = Answer(tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv),
-                                                               /*strict=*/true));
-      status >= 0)
-    return status;
+  const tessaly::app::CommandLine line =
+      tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv), /*strict=*/true);
+  if (const int status = Answer(line); status >= 0) return status;
+  if (!early && HandedOver(channel, line.address)) return 0;
   tessaly::app::InstallQtChineseTranslation(application);
   tessaly::InstallQtEventProcessor();
 
-  // Lives for the whole run: the process ends from its shutdown sequence,
-  // without releasing it.
-  auto* program = new tessaly::TessalyWindow(std::move(settings), [] { tessaly::EndProgram(); });
+  // Both live for the whole run: the process ends from the window's shutdown
+  // sequence, without releasing them. The channel's socket file goes first,
+  // so the next start opens a window of its own without a stale file to try.
+  tessaly::TessalyWindow* program = nullptr;
+  auto* windowChannel = new tessaly::WindowChannel([&program](const std::string& address) {
+    program->Window().Raise();
+    if (!address.empty()) program->Intake().Take(address);
+  });
+  program = new tessaly::TessalyWindow(std::move(settings), [windowChannel] {
+    windowChannel->Close();
+    tessaly::EndProgram();
+  });
+  // Without the channel (no private folder, or another window took it a moment
+  // ago) the window still works; it just does not take a second start's address.
+  if (channel) windowChannel->Listen(*channel);
   program->Window().ShowCentred();
+  if (!line.address.empty()) program->Intake().Take(line.address);
 
   // For measuring start-up: end as soon as the window is shown.
   if (std::getenv("TESSALY_QUIT_WHEN_SHOWN") != nullptr)
-    QTimer::singleShot(0, [] { tessaly::EndProgram(); });
+    QTimer::singleShot(0, [windowChannel] {
+      windowChannel->Close();
+      tessaly::EndProgram();
+    });
   return application.exec();
 }

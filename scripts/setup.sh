@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth x11-utils xdg-utils
+  fonts-wqy-microhei xvfb xauth x11-utils xdg-utils xdotool xclip
   aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
   dpkg-dev desktop-file-utils appstream openssl
   qt6-translations-l10n scdoc lintian man-db groff-base bash-completion zsh fish

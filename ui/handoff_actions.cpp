@@ -44,6 +44,9 @@ std::optional<HandoffRecord> HandoffActions::RecordFor(std::string_view box) {
   if (!kind || window_->ReadEditText(box).empty()) return std::nullopt;
   const Text address = state_->Get(kind->field);
   if (address.empty()) return std::nullopt;
+  // No session made a link's address: it goes with no cookie and no Referer.
+  if (boxesFromLink_ && boxesFromLink_())
+    return BuildHandoffRecord(kind->kind, address, Text(), {});
   return HandoffFromStore(kind->kind, address, downloadPage_());
 }
 

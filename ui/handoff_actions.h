@@ -22,6 +22,12 @@ class HandoffActions : public HandoffEvents {
   HandoffActions(std::shared_ptr<RetrievalState> state, std::shared_ptr<WindowControls> window,
                  const Settings& settings, std::function<Text()> downloadPage);
 
+  // Answers whether the address boxes were filled from a link rather than by
+  // the last page retrieval; until set, they are the retrieval's.
+  void SetBoxesFromLink(std::function<bool()> boxesFromLink) {
+    boxesFromLink_ = std::move(boxesFromLink);
+  }
+
   bool CanHandOff(std::string_view box) override;
   void OnCopyCommand(std::string_view box, ShellProgram program) override;
   void OnSendToAria2(std::string_view box) override;
@@ -36,6 +42,7 @@ class HandoffActions : public HandoffEvents {
   std::shared_ptr<WindowControls> window_;
   Aria2Endpoint endpoint_;
   std::function<Text()> downloadPage_;
+  std::function<bool()> boxesFromLink_;
   std::unique_ptr<DownloadsWindow> downloads_;
 };
 

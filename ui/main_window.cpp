@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -15,7 +17,10 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "instance/taken_address.h"
 #include "text/code_pages.h"
 #include "ui/window_icon.h"
 #include "workflow/control_names.h"
@@ -74,6 +79,24 @@ QPushButton* PlaceButton(QWidget* parent, std::string_view name, QRect geometry,
   return button;
 }
 
+// The first line of what was dropped, when it is a page address or a link: a
+// browser gives a dragged link as text and as a URL list; the text is the
+// link as the page wrote it, before any URL parser normalised it.
+std::optional<std::string> DroppedAddress(const QMimeData* data) {
+  if (data == nullptr) return std::nullopt;
+  QByteArray bytes;
+  if (data->hasText()) {
+    bytes = data->text().toUtf8();
+  } else if (data->hasUrls() && !data->urls().isEmpty()) {
+    bytes = data->urls().constFirst().toEncoded();
+  }
+  std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  text = WithoutBlanksAround(text);
+  text = WithoutBlanksAround(text.substr(0, text.find('\n')));
+  if (KindOfAddress(text) == AddressKind::other) return std::nullopt;
+  return std::string(text);
+}
+
 }  // namespace
 
 MainWindow::MainWindow() : QWidget(nullptr) {
@@ -89,6 +112,10 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   setAutoFillBackground(true);
   BuildControls();
   setFixedSize(kOuterWidth, kOuterHeight);
+  // A drop anywhere, the edit boxes included, is an address for the window
+  // to take, not text to insert where it lands.
+  setAcceptDrops(true);
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setAcceptDrops(false);
 }
 
 MainWindow::~MainWindow() { SetBusy(false); }
@@ -216,6 +243,13 @@ void MainWindow::ShowCentred() {
   QTimer::singleShot(50, this, [this] { FitFrameAndCentre(); });
 }
 
+void MainWindow::Raise() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
+}
+
 void MainWindow::FitFrameAndCentre() {
   // The outer size, frame and title included, is what is fixed: the client
   // area gives up whatever the window manager's frame takes.
@@ -316,6 +350,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       if (name == Name(box) && events_ != nullptr) events_->OnCopyAddress(box);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> address = DroppedAddress(event->mimeData());
+  if (!dropTaker_ || !address) return;
+  event->acceptProposedAction();
+  dropTaker_(*address);
 }
 
 }  // namespace tessaly

@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "text/types.h"
@@ -27,6 +29,14 @@ class MainWindow : public QWidget {
   void SetEvents(WindowEvents* events) { events_ = events; }
   // Where the address boxes' hand-off entries go; until set, they are disabled.
   void SetHandoffEvents(HandoffEvents* events) { handoff_ = events; }
+
+  // Where a page address or a link dropped on the window goes (UTF-8); until
+  // set, nothing can be dropped.
+  void SetDropTaker(std::function<void(const std::string&)> take) { dropTaker_ = std::move(take); }
+
+  // Brings the window up from wherever it is (minimised, behind others) for an
+  // address a second start handed over.
+  void Raise();
 
   // The menu a right click on an address box opens: the box's usual edit
   // entries, then the hand-off entries. The caller owns it.
@@ -50,6 +60,9 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -62,6 +75,7 @@ class MainWindow : public QWidget {
 
   WindowEvents* events_ = nullptr;
   HandoffEvents* handoff_ = nullptr;
+  std::function<void(const std::string&)> dropTaker_;
   bool created_ = false;
   bool busy_ = false;
 };

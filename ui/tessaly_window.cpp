@@ -13,15 +13,22 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
       WindowHooks{[controls = controls_] { controls->Close(); }, std::move(endProgram),
                   [controls = controls_](std::function<bool()> busy) {
                     controls->ShowBusy(std::move(busy));
-                  }});
+                  },
+                  [this] { return intake_->TakeLinkInPageBox(); }});
+  intake_ = std::make_unique<AddressIntake>(
+      state_, controls_,
+      IntakeHooks{[this] { actions_->OnGetCaptcha(); }, [this] { actions_->StopSteps(); }});
+  handoff_->SetBoxesFromLink([this] { return intake_->BoxesFromLink(); });
   window_->SetEvents(actions_.get());
   window_->SetHandoffEvents(handoff_.get());
+  window_->SetDropTaker([this](const std::string& address) { intake_->Take(address); });
 }
 
 TessalyWindow::~TessalyWindow() {
   controls_->Close();
   window_->SetEvents(nullptr);
   window_->SetHandoffEvents(nullptr);
+  window_->SetDropTaker(nullptr);
 }
 
 }  // namespace tessaly

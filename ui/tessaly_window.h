@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/address_intake.h"
 #include "ui/handoff_actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_controls.h"
@@ -27,6 +28,8 @@ class TessalyWindow {
   MainWindow& Window() { return *window_; }
   RetrievalState& State() { return *state_; }
   HandoffActions& Handoff() { return *handoff_; }
+  // Where `tessaly ADDRESS`, the one-window channel and drops bring addresses.
+  AddressIntake& Intake() { return *intake_; }
 
  private:
   std::shared_ptr<RetrievalState> state_;
@@ -34,6 +37,7 @@ class TessalyWindow {
   std::shared_ptr<QtWindowControls> controls_;
   std::unique_ptr<WindowActions> actions_;
   std::unique_ptr<HandoffActions> handoff_;
+  std::unique_ptr<AddressIntake> intake_;
 };
 
 }  // namespace tessaly

@@ -68,6 +68,7 @@ Text WindowActions::DownloadPage() const {
 void WindowActions::OnCreated() { SetRandomSeed(); }
 
 void WindowActions::OnGetCaptcha() {
+  if (hooks_.takeLinkInstead && hooks_.takeLinkInstead()) return;
   window_->SetEditText(controls::kFlashgetBox, {});
   window_->SetEditText(controls::kThunderBox, {});
   window_->SetEditText(controls::kPlainBox, {});
@@ -104,6 +105,13 @@ void WindowActions::OnGetAddress() {
     if (state.WaitForCaptchaSteps(after) && state.LastCaptchaStepMarked() == after)
       FetchAddresses(state, window, settings);
   });
+  window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
+  window_->SetButtonDisabled(controls::kGetAddressButton, true);
+}
+
+void WindowActions::StopSteps() {
+  StopThread(state_->workerThread);
+  StopThread(captchaStep_);
   window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   window_->SetButtonDisabled(controls::kGetAddressButton, true);
 }

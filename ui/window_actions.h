@@ -24,6 +24,9 @@ struct WindowHooks {
   // From any thread: the window shows a busy cursor exactly while `busy()`
   // answers true, looked up when the window's thread applies it.
   std::function<void(std::function<bool()> busy)> refreshBusy;
+  // Asked first by the get-captcha button: true when the page address box
+  // held a Thunder, FlashGet or QQ link that was taken instead of fetched.
+  std::function<bool()> takeLinkInstead;
 };
 
 class WindowActions : public WindowEvents {
@@ -37,6 +40,10 @@ class WindowActions : public WindowEvents {
   void OnCopyAddress(std::string_view box) override;
   void OnOpenHomePage() override;
   void OnClosing() override;
+
+  // Stops the steps under way and puts the buttons back as at the start: the
+  // address boxes are being filled otherwise than by them.
+  void StopSteps();
 
   // The download page the last whole captcha step fetched ("http://" added
   // where it was typed without), which the address step overwrites in the

@@ -3,7 +3,8 @@
 # user meets them: `tessaly --help` and `--version` answer on stdout with
 # status 0 and need no display; without a display the window program says so
 # in words about itself, not about the source tree; a wrong argument is a
-# usage error (status 2); `tessaly-demo-service --version` answers; and the
+# usage error (status 2), and so is a second address or one that is neither a
+# page's nor a link; `tessaly-demo-service --version` answers; and the
 # desktop entry's StartupWMClass is the class the window really has on X11.
 # Usage: installed_tree_test.sh BUILD_DIR VERSION
 set -uo pipefail
@@ -40,7 +41,7 @@ run_without_display() {
 
 # name | expected status | expected first stdout line (regex, empty: no stdout) | stderr (regex, empty: none) | arguments...
 cases=(
-  "help|0|^Usage: tessaly \[OPTION\]\.\.\.$||--help"
+  "help|0|^Usage: tessaly \[OPTION\]\.\.\. \[ADDRESS\]$||--help"
   "short help|0|^Usage: tessaly||-h"
   "version|0|^tessaly ${version//./\\.}$||--version"
   "help after a Qt option|0|^Usage: tessaly||-style|fusion|--help"
@@ -100,7 +101,8 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     # On the X server: the test command runs everything else offscreen, and
     # an offscreen window has no class to read.
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    for args in "--bogus" "some-word" "-style fusion --bogus"; do
+    for args in "--bogus" "some-word" "-style fusion --bogus" "ftp://a.example/f" \
+      "http://a.example/ thunder://QUFodHRwOi8vYS9aWg=="; do
       status=0
       # shellcheck disable=SC2086 # the words are the arguments
       DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work/runtime timeout 20 "$bin/tessaly" $args >"$work/out" 2>"$work/err" || status=$?

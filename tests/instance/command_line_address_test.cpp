@@ -1,0 +1,73 @@
+// What `tessaly` makes of an address among its arguments: the one it hands
+// over before loading Qt, and the one the window takes after Qt's options.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace tessaly::app {
+namespace {
+
+TEST(CommandLineAddressTest, OneAddressIsTakenAndAnythingElseIsAUsageError) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    CommandAction action;
+    std::string address;
+  };
+  const Row rows[] = {
+      {"nothing", {}, CommandAction::run, ""},
+      {"a link",
+       {"thunder://QUFodHRwOi8vYS9aWg=="},
+       CommandAction::run,
+       "thunder://QUFodHRwOi8vYS9aWg=="},
+      {"a refused link is still the window's to refuse",
+       {"qqdl://%%%"},
+       CommandAction::run,
+       "qqdl://%%%"},
+      {"a page after --",
+       {"--", "http://a.example/file/1"},
+       CommandAction::run,
+       "http://a.example/file/1"},
+      {"two addresses", {"http://a.example/", "http://b.example/"}, CommandAction::usageError, ""},
+      {"a word", {"some-word"}, CommandAction::usageError, ""},
+      {"ftp is no page", {"ftp://a.example/f"}, CommandAction::usageError, ""},
+      {"an option-like word after --", {"--", "-x"}, CommandAction::usageError, ""},
+      {"help wins", {"some-word", "--help"}, CommandAction::help, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine line = ParseCommandLine(row.arguments, /*strict=*/true);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_EQ(line.address, row.address);
+  }
+}
+
+TEST(CommandLineAddressTest, HandedOverBeforeQtOnlyWhenQtHasNothingToTake) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> address;
+  };
+  const Row rows[] = {
+      {"nothing: raise the open window", {}, ""},
+      {"only --", {"--"}, ""},
+      {"a link", {"thunder://QUFodHRwOi8vYS9aWg=="}, "thunder://QUFodHRwOi8vYS9aWg=="},
+      {"a page after --", {"--", "http://a.example/"}, "http://a.example/"},
+      {"Qt options first", {"-style", "fusion", "http://a.example/"}, std::nullopt},
+      {"two addresses", {"http://a.example/", "http://b.example/"}, std::nullopt},
+      {"a word", {"some-word"}, std::nullopt},
+      {"an option", {"--bogus"}, std::nullopt},
+      {"help", {"--help"}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(AddressAlone(row.arguments), row.address);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::app

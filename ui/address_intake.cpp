@@ -1,0 +1,68 @@
+#include "ui/address_intake.h"
+
+#include "handoff/wrapped_link.h"
+#include "instance/taken_address.h"
+#include "text/code_pages.h"
+#include "ui/link_words.h"
+#include "workflow/control_names.h"
+
+namespace tessaly {
+
+AddressIntake::AddressIntake(std::shared_ptr<RetrievalState> state,
+                             std::shared_ptr<WindowControls> window, IntakeHooks hooks)
+    : state_(std::move(state)), window_(std::move(window)), hooks_(std::move(hooks)) {}
+
+void AddressIntake::Take(std::string_view address) {
+  const std::string_view trimmed = WithoutBlanksAround(address);
+  switch (KindOfAddress(trimmed)) {
+    case AddressKind::wrappedLink:
+      TakeLink(trimmed);
+      return;
+    case AddressKind::pageAddress:
+      window_->SetEditText(controls::kPageAddressBox, Utf8BytesToGbk(Bytes(trimmed)));
+      hooks_.getCaptcha();
+      return;
+    case AddressKind::other:
+      // Nothing is cleared: what the window shows stays usable.
+      window_->SetLabelCaption(controls::kInfoLabel, RefusedLinkLine(LinkRefusal::notALink));
+      return;
+  }
+}
+
+bool AddressIntake::TakeLinkInPageBox() {
+  // The box's text is GBK; a link is ASCII, so its bytes are the link's.
+  const Text typed = window_->ReadEditText(controls::kPageAddressBox);
+  if (KindOfAddress(typed.view()) != AddressKind::wrappedLink) {
+    boxesFromLink_ = false;
+    return false;
+  }
+  TakeLink(WithoutBlanksAround(typed.view()));
+  return true;
+}
+
+void AddressIntake::TakeLink(std::string_view link) {
+  hooks_.stopSteps();
+  const LinkDecoding decoding = DecodeWrappedLink(link);
+  Text plain;
+  Text thunder;
+  Text flashget;
+  if (decoding.link) {
+    // The request-line form is ASCII: the box shows it, and a hand-off sends
+    // it, byte for byte as the tool would.
+    plain = Text(decoding.link->requestAddress);
+    thunder = Text(ThunderLinkFor(decoding.link->address));
+    flashget = Text(FlashgetLinkFor(decoding.link->address));
+  }
+  // Kept in the state too: a double click copies the stored address.
+  state_->Set(Field::plainAddress, plain);
+  state_->Set(Field::thunderAddress, thunder);
+  state_->Set(Field::flashgetAddress, flashget);
+  window_->SetEditText(controls::kPlainBox, plain);
+  window_->SetEditText(controls::kThunderBox, thunder);
+  window_->SetEditText(controls::kFlashgetBox, flashget);
+  boxesFromLink_ = true;
+  window_->SetLabelCaption(controls::kInfoLabel, decoding.link ? DecodedLinkLine(*decoding.link)
+                                                               : RefusedLinkLine(decoding.refusal));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,69 @@
+#include "ui/link_words.h"
+
+#include "handoff/display_text.h"
+#include "text/code_pages.h"
+#include "text/gbk_literal.h"
+#include "text/text_ops.h"
+
+namespace tessaly {
+namespace {
+
+// The label is a few lines high: a longer address is cut there, and the boxes
+// hold it whole.
+constexpr std::size_t kShownAddressBytes = 240;
+
+const char* WrapperWord(LinkWrapper wrapper) {
+  switch (wrapper) {
+    case LinkWrapper::thunder:
+      return "迅雷";
+    case LinkWrapper::flashget:
+      return "快车";
+    case LinkWrapper::qqdl:
+      return "QQ 旋风";
+  }
+  return "";
+}
+
+const char* RefusalWordsOf(LinkRefusal refusal) {
+  switch (refusal) {
+    case LinkRefusal::notALink:
+      return "这不是下载页面地址，也不是迅雷、快车或 QQ 旋风链接";
+    case LinkRefusal::tooLong:
+      return "链接太长，没有解开";
+    case LinkRefusal::empty:
+      return "链接是空的";
+    case LinkRefusal::notBase64:
+      return "链接不是有效的 Base64 编码";
+    case LinkRefusal::markersMissing:
+      return "链接缺少迅雷或快车的首尾标记";
+    case LinkRefusal::nestedTooDeep:
+      return "链接套了太多层，没有解开";
+    case LinkRefusal::schemeNotAllowed:
+      return "链接里的地址不是 http、https 或 ftp 地址";
+    case LinkRefusal::controlBytes:
+      return "链接里的地址含有控制字符";
+    case LinkRefusal::noHost:
+      return "链接里的地址没有可以确定的主机";
+  }
+  return "";
+}
+
+}  // namespace
+
+Text DecodedLinkLine(const DecodedLink& link) {
+  std::string words = "已解开";
+  for (std::size_t i = 0; i < link.wrappers.size(); ++i) {
+    if (i > 0) words += "里的";
+    words += WrapperWord(link.wrappers[i]);
+  }
+  words += "链接：";
+  const std::string shown = DisplayText(ShownLinkAddress(link), kShownAddressBytes);
+  words += shown;
+  return Utf8BytesToGbk(Bytes(words));
+}
+
+Text RefusedLinkLine(LinkRefusal refusal) {
+  return ConcatText(GbkLiteral("没有打开这个链接："), GbkLiteral(RefusalWordsOf(refusal)));
+}
+
+}  // namespace tessaly
