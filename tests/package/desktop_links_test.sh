@@ -12,11 +12,12 @@
 #     window.
 # The file is served by a plain loopback server: the demo service hands its
 # files only to a session that solved its captcha, which no link carries.
-# Usage: desktop_links_test.sh BUILD_DIR
+# Usage: desktop_links_test.sh BUILD_DIR FOLDER_SERVER
 set -uo pipefail
 build=$1
+folder_server=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-for tool in Xvfb xdg-open xdg-mime xdotool xclip curl python3 update-desktop-database; do
+for tool in Xvfb xdg-open xdg-mime xdotool xclip curl update-desktop-database; do
   command -v "$tool" >/dev/null || {
     echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
     exit 77
@@ -86,13 +87,7 @@ done
 head -c 300000 /dev/urandom >"$work/files/年度报告.pdf"
 head -c 70000 /dev/urandom >"$work/files/holiday-photos.zip"
 head -c 5000 /dev/urandom >"$work/files/notes.txt"
-python3 -c '
-import functools, http.server, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-' "$work/files" >"$work/port" 2>"$work/server.log" &
+"$folder_server" "$work/files" 170 >"$work/port" 2>"$work/server.log" &
 pids+=($!)
 for ((tries = 0; tries < 100; tries++)); do [[ -s $work/port ]] && break; sleep 0.1; done
 origin=http://127.0.0.1:$(head -n 1 "$work/port")
