@@ -148,9 +148,12 @@ void BatchProgress::Draw() {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(tally_.done) / seconds : std::nan("");
   const std::string line = BatchProgressLine(tally_, rate, TerminalColumns(fd_));
-  WriteAll(fd_, kEraseLine + line);
-  shown_ = !line.empty();
-  if (shown_) NoteProgressLine(fd_);
+  // A terminal too narrow for any of it gets nothing, not even the erasing.
+  if (!line.empty()) {
+    WriteAll(fd_, kEraseLine + line);
+    shown_ = true;
+    NoteProgressLine(fd_);
+  }
   lastDraw_ = now;
   dirty_ = false;
 }
