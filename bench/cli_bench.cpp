@@ -142,7 +142,7 @@ TESSALY_BENCHMARK_PAIR(AddressListPeak, ->Unit(benchmark::kMillisecond)
 // shared with other builds, 100,000 took 17 minutes (10.3 ms an address, at
 // a load of 9 to 10), too long for one run of every benchmark; 10,000 take
 // one to three. Measured once that way, 100,000 against 100 gave a peak of
-// 26.6 against 24.9 MiB (1.07) and 4.7 against 5.3 ms of CPU an address.
+// 26.6 against 25.1 MiB (1.06) and 4.7 against 5.3 ms of CPU an address.
 constexpr std::size_t kShortList = 100;
 constexpr std::size_t kLongList = 10'000;
 constexpr int kScaleJobs = 8;
