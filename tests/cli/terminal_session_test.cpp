@@ -165,23 +165,22 @@ class BatchProgressSessionTest : public ::testing::Test, protected SolverService
     // batch ends or the prompt asks.
     service.SetAnswerDelay(std::chrono::milliseconds(300));
     ASSERT_TRUE(service.Start());
-    std::string pages;
-    for (int i = 0; i < kPages; ++i) pages += Page(demo::NumberedDemoFiles()[i].id) + "\n";
-    list = scratch.Write("pages.txt", pages);
+    list = ListOf(kPages, "pages.txt");
+    twoPages = ListOf(2, "two.txt");
   }
-  std::string Command(const std::string& options, int pages = kPages) const {
-    std::string list = this->list;
-    if (pages != kPages) {
-      std::string few;
-      for (int i = 0; i < pages; ++i) few += Page(demo::NumberedDemoFiles()[i].id) + "\n";
-      list = scratch.path() + "/few.txt";
-      std::ofstream(list) << few;
-    }
+  std::string ListOf(int pages, const std::string& name) {
+    std::string lines;
+    for (int i = 0; i < pages; ++i) lines += Page(demo::NumberedDemoFiles()[i].id) + "\n";
+    return scratch.Write(name, lines);
+  }
+  std::string Command(const std::string& listPath, const std::string& options) const {
     return "env LANG=C.UTF-8 TERM=xterm-256color TESSALY_SERVICE_HOST=" + service.Host() + " " +
-           TESSALY_CLI_PATH + " --input " + list + " " + options + "; echo \"exit=$?\"; sleep 60";
+           TESSALY_CLI_PATH + " --input " + listPath + " " + options +
+           "; echo \"exit=$?\"; sleep 60";
   }
 
   std::string list;
+  std::string twoPages;
   Tmux tmux;
 };
 
@@ -198,7 +197,7 @@ std::vector<std::string> ProgressLines(const std::string& screen) {
 
 TEST_F(BatchProgressSessionTest, LineShownWhileTheBatchRunsAndGoneBeforeEachResultAndAtTheEnd) {
   ASSERT_TRUE(
-      tmux.Start(Command("--json --jobs 2 --retries 0 --captcha-command " + Quoted(solver))));
+      tmux.Start(Command(list, "--json --jobs 2 --retries 0 --captcha-command " + Quoted(solver))));
   ASSERT_TRUE(tmux.WaitFor(" done, ")) << tmux.Screen();
   const std::vector<std::string> shown = ProgressLines(tmux.Screen());
   ASSERT_EQ(shown.size(), 1u) << tmux.Screen();
@@ -222,8 +221,8 @@ TEST_F(BatchProgressSessionTest, LineShownWhileTheBatchRunsAndGoneBeforeEachResu
 // Standard error that is no terminal gets no line: the same bytes as ever.
 TEST_F(BatchProgressSessionTest, NoLineWhenStandardErrorIsAFile) {
   const std::string err = scratch.path() + "/err.txt";
-  ASSERT_TRUE(tmux.Start(Command("--json --jobs 2 --retries 0 --captcha-command " + Quoted(solver) +
-                                 " 2>" + Quoted(err))));
+  ASSERT_TRUE(tmux.Start(Command(list, "--json --jobs 2 --retries 0 --captcha-command " +
+                                           Quoted(solver) + " 2>" + Quoted(err))));
   bool seen = false;
   for (int i = 0; i < 200; ++i) {
     const std::string screen = tmux.Screen();
@@ -239,7 +238,7 @@ TEST_F(BatchProgressSessionTest, NoLineWhenStandardErrorIsAFile) {
 // The person at the prompt sees the prompt alone; the line comes back
 // between the prompts and goes at the end.
 TEST_F(BatchProgressSessionTest, LineStepsAsideWhileThePromptAsks) {
-  ASSERT_TRUE(tmux.Start(Command("", 2)));
+  ASSERT_TRUE(tmux.Start(Command(twoPages, "")));
   ASSERT_TRUE(tmux.WaitFor(" done, ")) << tmux.Screen();
   for (int prompt = 1; prompt <= 2; ++prompt) {
     SCOPED_TRACE("prompt " + std::to_string(prompt));
@@ -250,7 +249,7 @@ TEST_F(BatchProgressSessionTest, LineStepsAsideWhileThePromptAsks) {
     }
     ASSERT_TRUE(asked) << tmux.Screen();
     // Some redraws later, still off the screen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(tessaly::testing::Scaled(std::chrono::milliseconds(400)));
     EXPECT_EQ(tmux.Screen().find(" done, "), std::string::npos) << tmux.Screen();
     tmux.Type(service.LastCaptchaCode() + " Enter");
     if (prompt == 1) {
