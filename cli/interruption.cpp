@@ -22,6 +22,7 @@ struct ScratchSlot {
 std::array<ScratchSlot, kSlots> gScratch;
 std::array<std::atomic<pid_t>, kSlots> gSolvers{};
 std::atomic<int> gDrawnTerminal{-1};
+std::atomic<int> gProgressTerminal{-1};
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free);
@@ -37,6 +38,7 @@ void WriteAll(int fd, const char* text) {
 }
 
 void OnInterrupt(int signal) {
+  if (const int progress = gProgressTerminal.load(); progress >= 0) WriteAll(progress, "\r\033[K");
   const int terminal = gDrawnTerminal.load();
   if (terminal >= 0) WriteAll(terminal, "\033[0m\n");
   for (auto& solver : gSolvers)
@@ -59,6 +61,8 @@ bool InstallInterruptHandler() {
 }
 
 void NotePictureDrawn(int terminalFd) { gDrawnTerminal.store(terminalFd); }
+
+void NoteProgressLine(int terminalFd) { gProgressTerminal.store(terminalFd); }
 
 int RegisterScratchFile(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

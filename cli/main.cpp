@@ -1,8 +1,10 @@
 // tessaly-cli: the window's two steps from a terminal or a script.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "cli/address_input.h"
 #include "cli/batch.h"
+#include "cli/batch_progress.h"
 #include "cli/download_wait.h"
 #include "cli/interruption.h"
 #include "cli/options.h"
@@ -92,6 +95,15 @@ class AddressList {
   std::size_t count_ = 0;
 };
 
+// Whether the two descriptors are the same terminal: what is written to one
+// lands on the screen of the other.
+bool SameTerminal(int fd, int terminalFd) {
+  struct stat one {};
+  struct stat other {};
+  return isatty(fd) && fstat(fd, &one) == 0 && fstat(terminalFd, &other) == 0 &&
+         one.st_rdev == other.st_rdev;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,13 +159,36 @@ int main(int argc, char** argv) {
   batch.handOff = {options.print, aria2 ? &*aria2 : nullptr};
   const ResultSink streams =
       StreamSink({options.format, options.print, options.aria2}, stdout, stderr);
+  const bool errTerminal = isatty(STDERR_FILENO);
+  BatchProgress progress(errTerminal ? STDERR_FILENO : -1);
+  const bool outOnProgressTerminal = errTerminal && SameTerminal(STDOUT_FILENO, STDERR_FILENO);
+  // The prompt and the line share the terminal: the line steps aside while it asks.
+  std::optional<HiddenWhileAsking> asking;
+  if (options.captchaCommand.empty()) asking.emplace(*answers, progress);
+  CaptchaSource& answering = asking ? static_cast<CaptchaSource&>(*asking) : *answers;
+  std::uint64_t given = 0;
+  const AddressSource counted = [&]() -> std::optional<std::string> {
+    std::optional<std::string> address = addresses.Source()();
+    if (address)
+      ++given;
+    else
+      progress.ListEnded(given);
+    return address;
+  };
   std::vector<FollowedDownload> followed;
+  progress.Start();
   const bool allResolved =
-      RunBatch(addresses.Source(), settings, *answers, batch, [&](const AddressResult& result) {
-        streams(result);
+      RunBatch(counted, settings, answering, batch, [&](const AddressResult& result) {
+        progress.Count(!result.Succeeded());
+        // Only what lands on the line's terminal takes it off the screen.
+        if (outOnProgressTerminal || !FormatProblems(result).empty())
+          progress.Print([&] { streams(result); });
+        else
+          streams(result);
         if (!result.gid.empty())
           followed.push_back({result.pageAddress, result.gid, result.fileName});
       });
+  progress.Finish();
   // The addresses before a read error were resolved and handed on all the same.
   const std::string readError = addresses.ReadError();
   if (!readError.empty()) UsageError(readError);

@@ -6,10 +6,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "tests/cli/solver_service.h"
 #include "tests/support/time_scale.h"
 
 namespace tessaly::cli::testing {
@@ -146,6 +151,114 @@ TEST_F(TerminalSessionTest, WrongCodeAsksAgainAndCtrlCEndsAtOnce) {
   ASSERT_TRUE(tmux.WaitFor("exit=130")) << tmux.Screen();
   EXPECT_LT(std::chrono::steady_clock::now() - start,
             tessaly::testing::Scaled(std::chrono::seconds(3)));
+}
+
+// A batch in a terminal: the progress line on standard error while it runs,
+// off the screen while the prompt asks and once the batch ends.
+class BatchProgressSessionTest : public ::testing::Test, protected SolverService {
+ protected:
+  static constexpr int kPages = 12;
+
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+    // Slow enough for the line to be drawn (a quarter second in) before the
+    // batch ends or the prompt asks.
+    service.SetAnswerDelay(std::chrono::milliseconds(300));
+    ASSERT_TRUE(service.Start());
+    list = ListOf(kPages, "pages.txt");
+    twoPages = ListOf(2, "two.txt");
+  }
+  std::string ListOf(int pages, const std::string& name) {
+    std::string lines;
+    for (int i = 0; i < pages; ++i) lines += Page(demo::NumberedDemoFiles()[i].id) + "\n";
+    return scratch.Write(name, lines);
+  }
+  std::string Command(const std::string& listPath, const std::string& options) const {
+    return "env LANG=C.UTF-8 TERM=xterm-256color TESSALY_SERVICE_HOST=" + service.Host() + " " +
+           TESSALY_CLI_PATH + " --input " + listPath + " " + options +
+           "; echo \"exit=$?\"; sleep 60";
+  }
+
+  std::string list;
+  std::string twoPages;
+  Tmux tmux;
+};
+
+// The screen's lines that are the progress line.
+std::vector<std::string> ProgressLines(const std::string& screen) {
+  static const std::regex line(
+      R"([0-9]+ of (\?|[0-9]+) done, [0-9]+ failed, ([0-9.]+|\?) addresses/s)");
+  std::vector<std::string> found;
+  std::istringstream lines(screen);
+  for (std::string text; std::getline(lines, text);)
+    if (std::regex_search(text, line)) found.push_back(text);
+  return found;
+}
+
+TEST_F(BatchProgressSessionTest, LineShownWhileTheBatchRunsAndGoneBeforeEachResultAndAtTheEnd) {
+  ASSERT_TRUE(
+      tmux.Start(Command(list, "--json --jobs 2 --retries 0 --captcha-command " + Quoted(solver))));
+  ASSERT_TRUE(tmux.WaitFor(" done, ")) << tmux.Screen();
+  const std::vector<std::string> shown = ProgressLines(tmux.Screen());
+  ASSERT_EQ(shown.size(), 1u) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("exit=")) << tmux.Screen();
+  const std::string done = tmux.Screen();
+  EXPECT_NE(done.find("exit=0"), std::string::npos) << done;
+  EXPECT_EQ(done.find(" done, "), std::string::npos) << done;
+  // Every result whole, from the line's first column: none was written
+  // behind the progress line.
+  std::istringstream lines(done.substr(0, done.find("exit=")));
+  int results = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    ASSERT_EQ(line.rfind("{\"", 0), 0u) << line;
+    EXPECT_NO_THROW(nlohmann::json::parse(line)) << line;
+    ++results;
+  }
+  EXPECT_EQ(results, kPages) << done;
+}
+
+// Standard error that is no terminal gets no line: the same bytes as ever.
+TEST_F(BatchProgressSessionTest, NoLineWhenStandardErrorIsAFile) {
+  const std::string err = scratch.path() + "/err.txt";
+  ASSERT_TRUE(tmux.Start(Command(list, "--json --jobs 2 --retries 0 --captcha-command " +
+                                           Quoted(solver) + " 2>" + Quoted(err))));
+  bool seen = false;
+  for (int i = 0; i < 200; ++i) {
+    const std::string screen = tmux.Screen();
+    seen = seen || screen.find(" done, ") != std::string::npos;
+    if (screen.find("exit=") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(seen);
+  EXPECT_NE(tmux.Screen().find("exit=0"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(scratch.Read("err.txt"), "");
+}
+
+// The person at the prompt sees the prompt alone; the line comes back
+// between the prompts and goes at the end.
+TEST_F(BatchProgressSessionTest, LineStepsAsideWhileThePromptAsks) {
+  ASSERT_TRUE(tmux.Start(Command(twoPages, "")));
+  ASSERT_TRUE(tmux.WaitFor(" done, ")) << tmux.Screen();
+  for (int prompt = 1; prompt <= 2; ++prompt) {
+    SCOPED_TRACE("prompt " + std::to_string(prompt));
+    bool asked = false;
+    for (int i = 0; i < 200 && !asked; ++i) {
+      asked = Occurrences(tmux.Screen(), "Captcha (try 1 of 3") == static_cast<std::size_t>(prompt);
+      if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(asked) << tmux.Screen();
+    // Some redraws later, still off the screen.
+    std::this_thread::sleep_for(tessaly::testing::Scaled(std::chrono::milliseconds(400)));
+    EXPECT_EQ(tmux.Screen().find(" done, "), std::string::npos) << tmux.Screen();
+    tmux.Type(service.LastCaptchaCode() + " Enter");
+    if (prompt == 1) {
+      ASSERT_TRUE(tmux.WaitFor("1 of ? done, 0 failed")) << tmux.Screen();
+    }
+  }
+  ASSERT_TRUE(tmux.WaitFor("exit=")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("exit=0"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find(" done, "), std::string::npos) << tmux.Screen();
 }
 
 }  // namespace
