@@ -1,11 +1,12 @@
 #pragma once
 // A stand-in for aria2's JSON-RPC interface on loopback: it answers addUri,
-// tellStatus (in system.multicall), pause, unpause, remove and
-// removeDownloadResult as aria2 does, lets a test put a download in any state
-// at once, and records every call it was sent.
+// tellStatus, pause, unpause, remove and removeDownloadResult, alone or in
+// system.multicall, as aria2 does, lets a test put a download in any state at
+// once, and records every call and every request it was sent.
 
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,26 @@ class FakeAria2 {
   void SetNewState(const std::string& state);
   // aria2.addUri answers this error instead of a gid, when not empty.
   void RefuseAdding(const std::string& message);
-  // tellStatus calls are never answered (until the stand-in goes).
+  // Requests with tellStatus calls are never answered (until the stand-in goes).
   void StallRefreshes();
+  // Puts a download in a state at once ("" forgets it).
+  void SetState(const std::string& gid, const std::string& state);
+  // The name aria2 reports for the download's file ("file.bin" unless set).
+  void SetFileName(const std::string& gid, const std::string& name);
 
   std::string StateOf(const std::string& gid) const;  // "" once forgotten
   std::string LastGid() const;
-  // Every method called, in order; a refresh counts as "system.multicall".
+  // Every method called, in order; the calls inside a system.multicall each
+  // count as their own.
   std::vector<std::string> Calls() const;
   int CountOf(const std::string& method) const;
+  // The HTTP requests that carried at least one call of the method.
+  int RequestsWith(const std::string& method) const;
 
  private:
   void Answer(const RecordedRequest& request, Connection& connection);
+  // One call's result, or its error object (holding "code").
+  nlohmann::json Call(const std::string& method, const nlohmann::json& params);
 
   mutable std::mutex mutex_;
   std::string newState_ = "active";
@@ -41,7 +51,9 @@ class FakeAria2 {
   bool stallRefreshes_ = false;
   int nextGid_ = 0x1000;
   std::map<std::string, std::string> states_;  // gid to state
+  std::map<std::string, std::string> names_;   // gid to file name
   std::vector<std::string> calls_;
+  std::map<std::string, int> requestsWith_;
   LoopbackServer server_;  // last: it stops answering before the rest goes
 };
 
