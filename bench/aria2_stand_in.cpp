@@ -19,6 +19,9 @@ Json Error(const std::string& message) { return {{"code", 1}, {"message", messag
 }  // namespace
 
 Aria2StandIn::Aria2StandIn() : server_(std::make_unique<httplib::Server>()) {
+  // An answer's header and body go out at once, as aria2 sends them, not a
+  // delayed acknowledgement apart.
+  server_->set_tcp_nodelay(true);
   server_->Post("/jsonrpc", [this](const httplib::Request& request, httplib::Response& response) {
     response.set_content(Answer(request.body), "application/json-rpc");
   });

@@ -4,8 +4,11 @@
 //   and how many requests pausing all of them takes.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -28,34 +31,59 @@ HandoffRecord Record(int i) {
   return record;
 }
 
-// The longest gap between ticks of a 1 ms timer on the window's thread.
+// The longest gap between ticks of a 1 ms timer on the window's thread, and
+// the most processor time the thread used within one gap: on a machine
+// shared with other work the gap also holds the time the thread waited for a
+// processor, which its own time does not.
 class GapMeter {
  public:
+  struct Gaps {
+    double wallMs = 0;
+    double cpuMs = 0;
+  };
   GapMeter() {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start();
-    last_ = Clock::now();
+    lastWall_ = Clock::now();
+    lastCpu_ = ThreadCpuMs();
   }
-  // The longest gap since the last call, in ms.
-  double Take() {
+  // The longest gaps since the last call.
+  Gaps Take() {
     Tick();
-    const double longest = longest_;
-    longest_ = 0;
+    const Gaps longest = longest_;
+    longest_ = {};
     return longest;
   }
 
  private:
+  static double ThreadCpuMs() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
   void Tick() {
-    const auto now = Clock::now();
-    longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
-    last_ = now;
+    const auto wall = Clock::now();
+    const double cpu = ThreadCpuMs();
+    longest_.wallMs = std::max(
+        longest_.wallMs, std::chrono::duration<double, std::milli>(wall - lastWall_).count());
+    longest_.cpuMs = std::max(longest_.cpuMs, cpu - lastCpu_);
+    lastWall_ = wall;
+    lastCpu_ = cpu;
   }
   QTimer timer_;
-  Clock::time_point last_;
-  double longest_ = 0;
+  Clock::time_point lastWall_;
+  double lastCpu_ = 0;
+  Gaps longest_;
 };
+
+// Runs the window's event loop for the time; it sleeps between events.
+void Pump(std::chrono::milliseconds time) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 // Runs the event loop until every row shows the word, checking every 20 ms;
 // false after the time.
@@ -64,18 +92,12 @@ bool WaitForAll(DownloadsWindow& window, const char* word, std::chrono::seconds 
   const auto deadline = Clock::now() + longest;
   int from = 0;  // rows before it showed the word already
   while (Clock::now() < deadline) {
-    const auto until = Clock::now() + std::chrono::milliseconds(20);
-    while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Pump(std::chrono::milliseconds(20));
     while (from < window.RowCount() && window.CellText(from, DownloadsWindow::kState) == wanted)
       ++from;
     if (from == window.RowCount()) return true;
   }
   return false;
-}
-
-void Pump(std::chrono::milliseconds time) {
-  const auto until = Clock::now() + time;
-  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 QPushButton* Button(QWidget& window, const char* caption) {
@@ -90,7 +112,8 @@ void ThousandRowsWindowThread(benchmark::State& state) {
   for (auto _ : state) {
     bench::Aria2StandIn aria2;
     if (!aria2.Start()) return state.SkipWithError("the stand-in did not start");
-    double sendGap = 0, refreshGap = 0, pauseGap = 0, untilActive = 0;
+    GapMeter::Gaps sendGap, refreshGap, pauseGap;
+    double untilActive = 0, sendLoop = 0;
     int pauseRequests = 0;
     {
       DownloadsWindow window(Aria2Endpoint{aria2.RpcUrl(), "s", ""});
@@ -101,6 +124,7 @@ void ThousandRowsWindowThread(benchmark::State& state) {
       meter.Take();
       const auto start = Clock::now();
       for (int i = 0; i < kManyRows; ++i) window.Send(Record(i));
+      sendLoop = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (!WaitForAll(window, "下载中", std::chrono::seconds(60)))
         return state.SkipWithError("the rows did not all become active");
       untilActive = std::chrono::duration<double>(Clock::now() - start).count();
@@ -115,11 +139,15 @@ void ThousandRowsWindowThread(benchmark::State& state) {
       pauseGap = meter.Take();
       pauseRequests = aria2.RequestsWith("aria2.pause") - before;
     }
-    const double longest = std::max({sendGap, refreshGap, pauseGap});
+    const double longest = std::max({sendGap.wallMs, refreshGap.wallMs, pauseGap.wallMs});
     state.SetIterationTime(longest / 1000);
-    state.counters["send_ms"] = sendGap;
-    state.counters["refresh_ms"] = refreshGap;
-    state.counters["pause_ms"] = pauseGap;
+    state.counters["send_ms"] = sendGap.wallMs;
+    state.counters["send_cpu_ms"] = sendGap.cpuMs;
+    state.counters["send_loop_ms"] = sendLoop;
+    state.counters["refresh_ms"] = refreshGap.wallMs;
+    state.counters["refresh_cpu_ms"] = refreshGap.cpuMs;
+    state.counters["pause_ms"] = pauseGap.wallMs;
+    state.counters["pause_cpu_ms"] = pauseGap.cpuMs;
     state.counters["all_active_s"] = untilActive;
     state.counters["pause_requests"] = pauseRequests;
   }

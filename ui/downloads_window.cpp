@@ -133,8 +133,11 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
 
   refresh_.setInterval(kRefreshMilliseconds);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
+  summaryLater_.setSingleShot(true);
+  summaryLater_.setInterval(0);
+  connect(&summaryLater_, &QTimer::timeout, this, [this] { ShowSummary(); });
   UpdateButtons();
-  UpdateSummary();
+  ShowSummary();
 }
 
 DownloadsWindow::~DownloadsWindow() { StopWorkers(true); }
@@ -430,6 +433,10 @@ void DownloadsWindow::UpdateButtons() {
 }
 
 void DownloadsWindow::UpdateSummary() {
+  if (!summaryLater_.isActive()) summaryLater_.start();
+}
+
+void DownloadsWindow::ShowSummary() {
   const DownloadSummary counts = model_->Summarize();
   const QString line = QString::fromUtf8("下载中 %1，等待中 %2，已完成 %3，失败 %4，总速度 %5/s")
                            .arg(counts.active)

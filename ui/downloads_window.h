@@ -92,7 +92,10 @@ class DownloadsWindow : public QWidget {
   void ApplyBatch(const std::vector<std::uint64_t>& ids, const std::vector<Aria2GidCall>& calls,
                   const Aria2BatchAnswer& answer);
   void UpdateButtons();
+  // The summary line and the clear button, once the events at hand are done:
+  // a thousand rows sent in one go count once.
   void UpdateSummary();
+  void ShowSummary();
   // The selected rows, as the model's row indices.
   std::vector<int> SelectedRows() const;
   const DownloadRow* RowShownAt(int row) const;
@@ -118,6 +121,7 @@ class DownloadsWindow : public QWidget {
   QLabel* summary_;
   QLabel* status_;
   QTimer refresh_;
+  QTimer summaryLater_;
   std::vector<HandOff> waitingHandOffs_;
   bool handingOff_ = false;
   std::map<std::uint64_t, Worker> workers_;

@@ -66,10 +66,12 @@ void FakeAria2::SetState(const std::string& gid, const std::string& state) {
     states_[gid] = state;
 }
 
-void FakeAria2::SetFileName(const std::string& gid, const std::string& name) {
+void FakeAria2::SetNewLength(std::uint64_t bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  names_[gid] = name;
+  newLength_ = bytes;
 }
+
+int FakeAria2::Requests() const { return static_cast<int>(server_.Requests().size()); }
 
 int FakeAria2::RequestsWith(const std::string& method) const {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -89,16 +91,24 @@ Json FakeAria2::Call(const std::string& method, const Json& params) {
     char made[17];
     std::snprintf(made, sizeof made, "%016x", nextGid_++);
     states_[made] = newState_;
+    lengths_[made] = newLength_;
+    // aria2 names the file by the "out" option.
+    if (params.size() > 2 && params[2].is_object() && params[2].contains("out"))
+      names_[made] = params[2]["out"].get<std::string>();
     return made;
   }
   if (method == "aria2.tellStatus") {
     if (state.empty()) return Error("GID " + gid + " is not found");
     const auto name = names_.find(gid);
+    const std::uint64_t length = lengths_.count(gid) > 0 ? lengths_[gid] : 1 << 20;
+    const std::uint64_t done = state == "complete" ? length
+                               : state == "paused" ? length / 4
+                                                   : length / 2;
     Json status = {
         {"gid", gid},
         {"status", state},
-        {"totalLength", "1048576"},
-        {"completedLength", state == "complete" ? "1048576" : "524288"},
+        {"totalLength", std::to_string(length)},
+        {"completedLength", std::to_string(done)},
         {"downloadSpeed", state == "active" ? "2048" : "0"},
         {"files", Json::array({{{"path", "/downloads/" + (name != names_.end()
                                                               ? name->second

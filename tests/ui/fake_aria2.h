@@ -4,6 +4,7 @@
 // system.multicall, as aria2 does, lets a test put a download in any state at
 // once, and records every call and every request it was sent.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -22,14 +23,17 @@ class FakeAria2 {
 
   // The state ("active", "paused", "complete", "error", ...) new downloads get.
   void SetNewState(const std::string& state);
+  // The length new downloads get (1 MiB unless set); an active one is half
+  // done, a paused one a quarter.
+  void SetNewLength(std::uint64_t bytes);
   // aria2.addUri answers this error instead of a gid, when not empty.
   void RefuseAdding(const std::string& message);
   // Requests with tellStatus calls are never answered (until the stand-in goes).
   void StallRefreshes();
   // Puts a download in a state at once ("" forgets it).
   void SetState(const std::string& gid, const std::string& state);
-  // The name aria2 reports for the download's file ("file.bin" unless set).
-  void SetFileName(const std::string& gid, const std::string& name);
+  // The HTTP requests it was sent.
+  int Requests() const;
 
   std::string StateOf(const std::string& gid) const;  // "" once forgotten
   std::string LastGid() const;
@@ -51,7 +55,9 @@ class FakeAria2 {
   bool stallRefreshes_ = false;
   int nextGid_ = 0x1000;
   std::map<std::string, std::string> states_;  // gid to state
-  std::map<std::string, std::string> names_;   // gid to file name
+  std::uint64_t newLength_ = 1 << 20;
+  std::map<std::string, std::string> names_;  // gid to the "out" it was added with
+  std::map<std::string, std::uint64_t> lengths_;
   std::vector<std::string> calls_;
   std::map<std::string, int> requestsWith_;
   LoopbackServer server_;  // last: it stops answering before the rest goes
