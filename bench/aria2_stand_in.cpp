@@ -46,6 +46,8 @@ std::string Aria2StandIn::RpcUrl() const {
 }
 
 std::string Aria2StandIn::MakeGid() {
+  // Each download starts somewhere else along its length.
+  startAt_ = nextGid_ * 2654435761u % kLength;
   char gid[17];
   std::snprintf(gid, sizeof gid, "%016llx", static_cast<unsigned long long>(nextGid_++));
   return gid;
@@ -56,7 +58,7 @@ std::vector<std::string> Aria2StandIn::Add(int count) {
   std::vector<std::string> gids;
   for (int i = 0; i < count; ++i) {
     gids.push_back(MakeGid());
-    downloads_[gids.back()] = {"active", 0};
+    downloads_[gids.back()] = {"active", startAt_};
   }
   return gids;
 }
@@ -113,7 +115,7 @@ std::string Aria2StandIn::Answer(const std::string& body) {
     const auto it = downloads_.find(gid);
     if (method == "aria2.addUri") {
       const std::string made = MakeGid();
-      downloads_[made] = {"active", 0};
+      downloads_[made] = {"active", startAt_};
       return made;
     }
     if (it == downloads_.end()) return Error("GID " + gid + " is not found");

@@ -57,6 +57,7 @@ class Aria2StandIn {
   std::map<std::string, int> requestsWith_;
   int requests_ = 0;
   std::uint64_t nextGid_ = 0x2000;
+  std::uint64_t startAt_ = 0;  // the new download's bytes done
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;
   std::thread listener_;

@@ -13,11 +13,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -275,10 +277,31 @@ BENCHMARK(ThousandRowsWindowThread)
     ->Repetitions(3)
     ->ReportAggregatesOnly(false);
 
+// Shows the window with 1,000 rows against the stand-in on the desktop's
+// display for a while, rows 4 to 8 paused, for a look or a screenshot:
+// downloads_bench --show-window SECONDS.
+int ShowWindow(int seconds) {
+  Sent sent(kManyRows);
+  if (!sent.ready) return 1;
+  sent.window->resize(900, 640);
+  auto* table = sent.window->findChild<QAbstractItemView*>();
+  table->selectionModel()->select(
+      QItemSelection(table->model()->index(3, 0), table->model()->index(7, 0)),
+      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Button(*sent.window, "暂停")->click();
+  Pump(std::chrono::milliseconds(1500));
+  Pump(std::chrono::seconds(seconds));
+  return 0;
+}
+
 }  // namespace
 }  // namespace tessaly
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--show-window") {
+    QApplication application(argc, argv);
+    return tessaly::ShowWindow(std::atoi(argv[2]));
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return 1;
