@@ -69,6 +69,13 @@ class DownloadsWindowTest : public ::testing::Test {
     return actions;
   }
 
+  // A worker still winding down would count as the next test's.
+  void TearDown() override {
+    window.reset();
+    WaitUntil([&] { return RunningThreads() <= threadsBefore; }, std::chrono::seconds(2));
+  }
+
+  const int threadsBefore = RunningThreads();
   std::unique_ptr<FakeAria2> fake = std::make_unique<FakeAria2>();
   std::unique_ptr<DownloadsWindow> window;  // goes before the stand-in
 };

@@ -14,6 +14,7 @@
 #include "tests/ui/fake_aria2.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/downloads_window.h"
+#include "web/thread.h"
 
 namespace tessaly {
 namespace {
@@ -86,6 +87,13 @@ class DownloadsRowsTest : public ::testing::Test {
   }
   int Refreshes() { return fake->RequestsWith(kTellStatus); }
 
+  // A worker still winding down would count as the next test's.
+  void TearDown() override {
+    window.reset();
+    WaitUntil([&] { return RunningThreads() <= threadsBefore; }, std::chrono::seconds(2));
+  }
+
+  const int threadsBefore = RunningThreads();
   std::unique_ptr<FakeAria2> fake = std::make_unique<FakeAria2>();
   std::unique_ptr<DownloadsWindow> window;  // goes before the stand-in
 };
