@@ -61,9 +61,9 @@ QString StateText(const Aria2Status& status) {
   return QString::fromUtf8(kMissing) + FromUtf8(status.errorMessage);
 }
 
-DownloadCells CellsFor(const Aria2Status& status, const DownloadCells& before) {
+DownloadCells CellsFor(const Aria2Status& status) {
   DownloadCells cells;
-  cells.name = status.fileName.empty() ? before.name : FromUtf8(status.fileName);
+  cells.name = FromUtf8(status.fileName);
   cells.sizeBytes = status.totalLength;
   cells.size = status.totalLength > 0 ? SizeText(status.totalLength) : QString();
   cells.percent = ShownPercent(status);
@@ -74,25 +74,39 @@ DownloadCells CellsFor(const Aria2Status& status, const DownloadCells& before) {
   return cells;
 }
 
+namespace {
+
+std::uint64_t SpeedShown(const Aria2Status& status) {
+  return status.state == Aria2State::active ? status.downloadSpeed : 0;
+}
+
+// The columns whose cells differ between what `was` and `now` show.
+unsigned ChangedColumns(const Aria2Status& was, const Aria2Status& now) {
+  using Model = DownloadsModel;
+  const bool named = !now.fileName.empty();
+  // Before the first status, every cell shows something else.
+  if (was.gid.empty())
+    return ~0u & ((1u << Model::kColumns) - 1) & ~(named ? 0u : Model::Bit(Model::kName));
+  unsigned columns = 0;
+  if (named && now.fileName != was.fileName) columns |= Model::Bit(Model::kName);
+  if (now.totalLength != was.totalLength) columns |= Model::Bit(Model::kSize);
+  if (ShownPercent(now) != ShownPercent(was)) columns |= Model::Bit(Model::kProgress);
+  if (SpeedShown(now) != SpeedShown(was)) columns |= Model::Bit(Model::kSpeed);
+  if (now.state != was.state || now.errorMessage != was.errorMessage)
+    columns |= Model::Bit(Model::kState);
+  return columns;
+}
+
+}  // namespace
+
 std::vector<DownloadChange> PrepareChanges(const std::vector<DownloadAsked>& asked,
                                            const std::vector<Aria2Status>& statuses) {
-  using Model = DownloadsModel;
   std::vector<DownloadChange> changes;
   const std::size_t count = std::min(asked.size(), statuses.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const DownloadCells& before = asked[i].cells;
-    DownloadChange change{asked[i].id, statuses[i].state, CellsFor(statuses[i], before), 0};
-    const DownloadCells& after = change.cells;
-    if (after.name != before.name) change.columns |= Model::Bit(Model::kName);
-    if (after.size != before.size || after.sizeBytes != before.sizeBytes)
-      change.columns |= Model::Bit(Model::kSize);
-    if (after.percent != before.percent) change.columns |= Model::Bit(Model::kProgress);
-    if (after.speed != before.speed || after.speedBytes != before.speedBytes)
-      change.columns |= Model::Bit(Model::kSpeed);
-    // The state's rank sorts the state column: a change of state is one of it.
-    if (after.stateText != before.stateText || asked[i].state != statuses[i].state)
-      change.columns |= Model::Bit(Model::kState);
-    if (change.columns != 0) changes.push_back(std::move(change));
+    const unsigned columns = ChangedColumns(asked[i].shown, statuses[i]);
+    if (columns == 0) continue;
+    changes.push_back({asked[i].id, statuses[i], CellsFor(statuses[i]), columns});
   }
   return changes;
 }
@@ -193,8 +207,25 @@ void DownloadsModel::Apply(const std::vector<DownloadChange>& changes) {
     const int at = IndexOf(change.id);
     if (at < 0) continue;
     DownloadRow& row = rows_[static_cast<std::size_t>(at)];
-    row.state = change.state;
-    row.cells = change.cells;
+    DownloadCells& cells = row.cells;
+    const DownloadCells& now = change.cells;
+    const auto in = [&](Column column) { return (change.columns & Bit(column)) != 0; };
+    if (in(kName)) cells.name = now.name;
+    if (in(kSize)) {
+      cells.size = now.size;
+      cells.sizeBytes = now.sizeBytes;
+    }
+    if (in(kProgress)) cells.percent = now.percent;
+    if (in(kSpeed)) {
+      cells.speed = now.speed;
+      cells.speedBytes = now.speedBytes;
+    }
+    if (in(kState)) cells.stateText = now.stateText;
+    // A name aria2 left out stays the one shown.
+    const std::string name = row.shown.fileName;
+    row.shown = change.status;
+    if (row.shown.fileName.empty()) row.shown.fileName = name;
+    row.state = change.status.state;
     changed.emplace_back(at, change.columns);
   }
   Changed(std::move(changed));

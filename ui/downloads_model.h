@@ -53,22 +53,24 @@ struct DownloadRow {
   bool handingOff = true;           // the hand-off has not been answered yet
   QString error;                    // why its hand-off or its last button failed
   DownloadCells cells;
+  Aria2Status shown;  // the status the cells show; no gid before the first
 };
 
-// A row as it was when a refresh asked about it.
+// A row as it was when a refresh asked about it. It holds no text of the
+// window's: the worker that compares it shares no data with the window's
+// thread.
 struct DownloadAsked {
   std::uint64_t id = 0;
-  std::optional<Aria2State> state;
-  DownloadCells cells;
+  Aria2Status shown;
 };
 
-// A refreshed row's new values, and which of its columns differ from what it
-// showed when the refresh was asked for.
+// A refreshed row's new status and the cells that show it, made on the
+// worker, and which columns differ from what the row showed when asked.
 struct DownloadChange {
   std::uint64_t id = 0;
-  Aria2State state = Aria2State::unknown;
+  Aria2Status status;
   DownloadCells cells;
-  unsigned columns = 0;  // bit per column
+  unsigned columns = 0;  // bit per column; only these cells are taken
 };
 
 // What the summary line counts.
@@ -130,12 +132,13 @@ bool Clearable(const DownloadRow& row);
 
 // The state cell's text for a status aria2 reported.
 QString StateText(const Aria2Status& status);
-// The cells a status shows; `before` gives what aria2 left out (the name).
-DownloadCells CellsFor(const Aria2Status& status, const DownloadCells& before);
+// The cells a status shows; the name is empty when aria2 left it out.
+DownloadCells CellsFor(const Aria2Status& status);
 
 // The changes a refresh makes, worked out away from the window's thread:
 // `asked` the rows in the order asked, `statuses` the answer in that order.
-// A row that shows the same as before makes no change.
+// A row that would show the same as before makes no change; a name aria2
+// leaves out keeps the one shown.
 std::vector<DownloadChange> PrepareChanges(const std::vector<DownloadAsked>& asked,
                                            const std::vector<Aria2Status>& statuses);
 

@@ -283,7 +283,7 @@ void DownloadsWindow::Refresh() {
   for (const DownloadRow& row : model_->Rows()) {
     if (row.gid.empty() || (row.state && IsFinished(*row.state))) continue;
     gids.push_back(row.gid);
-    asked.push_back({row.id, row.state, row.cells});
+    asked.push_back({row.id, row.shown});
   }
   if (gids.empty()) return;
   refreshing_ = true;
