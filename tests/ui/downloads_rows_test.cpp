@@ -86,6 +86,7 @@ class DownloadsRowsTest : public ::testing::Test {
     Button(caption)->click();
   }
   int Refreshes() { return fake->RequestsWith(kTellStatus); }
+  QString State(int row) { return window->CellText(row, DownloadsWindow::kState); }
 
   // A worker still winding down would count as the next test's.
   void TearDown() override {
@@ -219,6 +220,31 @@ TEST_F(DownloadsRowsTest, SortsByEachColumnFiltersByNameAndActsOnWhatIsShown) {
     const std::string name = window->CellText(row, DownloadsWindow::kName).toStdString();
     EXPECT_EQ(fake->StateOf(window->Gid(row)), name == "Alpha.zip" ? "complete" : "paused") << name;
   }
+}
+
+// A refresh repaints what changed and nothing else.
+TEST_F(DownloadsRowsTest, RefreshSaysOnlyTheCellsThatChanged) {
+  for (int i = 0; i < 3; ++i) Send("f.bin", "active");
+  ASSERT_TRUE(Shown({"下载中", "下载中", "下载中"}));
+  auto* model = window->findChild<DownloadsModel*>();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->columnCount(), 5);
+  std::vector<std::pair<QModelIndex, QModelIndex>> ranges;
+  QObject::connect(
+      model, &QAbstractItemModel::dataChanged,
+      [&](const QModelIndex& from, const QModelIndex& to) { ranges.emplace_back(from, to); });
+  int refreshes = Refreshes();
+  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= refreshes + 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= refreshes + 3; }));
+  EXPECT_TRUE(ranges.empty()) << ranges.size() << " ranges for rows that did not change";
+
+  fake->SetState(window->Gid(1), "paused");  // progress, speed and state change
+  ASSERT_TRUE(WaitUntil([&] { return State(1) == QString::fromUtf8("已暂停"); }));
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].first.row(), 1);
+  EXPECT_EQ(ranges[0].second.row(), 1);
+  EXPECT_EQ(ranges[0].first.column(), DownloadsWindow::kProgress);
+  EXPECT_EQ(ranges[0].second.column(), DownloadsWindow::kState);
 }
 
 TEST_F(DownloadsRowsTest, SummaryCountsTheRowsByStateAndAddsTheSpeeds) {
