@@ -194,9 +194,9 @@ TEST_F(DownloadsTest, DaemonStoppedMidDownloadIsSaidAndTheWindowStillClosesAtOnc
   Entry(kPlainBox, kSend)->trigger();
   ASSERT_TRUE(WaitUntil([&] { return Downloads()->Progress(0) > 0; }, std::chrono::seconds(15)));
   daemon.Kill();
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Downloads()->StatusLine().contains(QString::fromUtf8("连不上 aria2")); },
-      std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Downloads()->StatusLine().contains(QString::fromUtf8("连不上 aria2")); },
+                std::chrono::seconds(15)));
   const auto start = std::chrono::steady_clock::now();
   program->Window().close();
   EXPECT_EQ(programEnded.load(), 1);
