@@ -160,6 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto gid = ParseGidAnswer(body, kSecrets);
     RequireShape(gid);
     if (gid.value) fuzz::Require(IsAria2Gid(*gid.value));
+    const std::vector<Aria2ItemShape> shapes(gids.size(), Aria2ItemShape::gid);
+    const auto batch = ParseBatchAnswer(body, shapes, kSecrets);
+    RequireShape(batch);
+    if (batch.value) {
+      fuzz::Require(batch.value->size() == shapes.size());
+      for (const auto& item : *batch.value) {
+        RequireShape(item);
+        if (item.value) fuzz::Require(IsAria2Gid(*item.value));
+      }
+    }
     const auto version = ParseVersionAnswer(body, kSecrets);
     RequireShape(version);
     if (version.value) fuzz::Require(SafeToShow(*version.value));

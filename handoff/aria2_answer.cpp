@@ -172,6 +172,42 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
   });
 }
 
+Aria2Parsed<std::vector<Aria2Parsed<std::string>>> ParseBatchAnswer(
+    std::string_view body, const std::vector<Aria2ItemShape>& shapes,
+    const std::vector<std::string>& secrets) {
+  using Items = std::vector<Aria2Parsed<std::string>>;
+  return Guarded<Items>([&](Aria2Parsed<Items>& parsed) {
+    const auto result = ResultOf(body, secrets, parsed);
+    if (!result || !result->is_array() || result->size() != shapes.size()) return;
+    Items items(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const Json& answer = (*result)[i];
+      Aria2Parsed<std::string>& item = items[i];
+      item.reply = Aria2Reply::unexpected;
+      // Each call answers [value] or, on its own failure, an error object.
+      if (answer.is_object()) {
+        const std::string message = StringOr(answer, "message");
+        if (message == "Unauthorized") {
+          parsed.reply = Aria2Reply::refused;
+          return;
+        }
+        if (answer.contains("message") || answer.contains("code")) {
+          item.reply = Aria2Reply::error;
+          item.message = Shown(message, secrets);
+        }
+        continue;
+      }
+      if (!answer.is_array() || answer.size() != 1 || !answer.front().is_string()) continue;
+      const std::string& value = answer.front().get_ref<const std::string&>();
+      const bool fits = shapes[i] == Aria2ItemShape::ok ? value == "OK" : IsAria2Gid(value);
+      if (!fits) continue;
+      item.reply = Aria2Reply::result;
+      item.value = value;
+    }
+    parsed.value = std::move(items);
+  });
+}
+
 Aria2Parsed<std::string> ParseGidAnswer(std::string_view body,
                                         const std::vector<std::string>& secrets) {
   return Guarded<std::string>([&](Aria2Parsed<std::string>& parsed) {

@@ -32,6 +32,18 @@ struct Aria2Parsed {
 Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
     std::string_view body, const std::vector<std::string>& gids,
     const std::vector<std::string>& secrets);
+// What one call inside a batch answers.
+enum class Aria2ItemShape {
+  gid,  // aria2.pause, unpause, remove
+  ok,   // aria2.removeDownloadResult
+};
+// system.multicall of calls on one download each, in the order `shapes`
+// gives. Each call's own error or odd answer stays its own (`error` with
+// aria2's words, `unexpected`); only a refused secret or an answer that is no
+// list of as many calls fails the whole.
+Aria2Parsed<std::vector<Aria2Parsed<std::string>>> ParseBatchAnswer(
+    std::string_view body, const std::vector<Aria2ItemShape>& shapes,
+    const std::vector<std::string>& secrets);
 // aria2.addUri, pause, unpause, remove: a gid.
 Aria2Parsed<std::string> ParseGidAnswer(std::string_view body,
                                         const std::vector<std::string>& secrets);

@@ -179,6 +179,45 @@ Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSecon
   });
 }
 
+// A call inside a batch, answered on its own: aria2's words or an odd answer
+// in the item's reason, as a single call would say them.
+Aria2Answer<std::string> ItemAnswer(Aria2Parsed<std::string> parsed) {
+  Aria2Answer<std::string> answer;
+  switch (parsed.reply) {
+    case Aria2Reply::result:
+      answer.value = std::move(parsed.value);
+      return answer;
+    case Aria2Reply::error:
+      answer.Set(Aria2Failure::aria2Error,
+                 "aria2: " + (parsed.message.empty() ? std::string("error") : parsed.message));
+      answer.aria2Words = std::move(parsed.message);
+      return answer;
+    case Aria2Reply::refused:
+    case Aria2Reply::notJsonRpc:
+    case Aria2Reply::unexpected:
+      break;
+  }
+  answer.Set(Aria2Failure::unexpected, "aria2 gave an unexpected answer");
+  return answer;
+}
+
+std::optional<Aria2ItemShape> ShapeOf(Aria2Method method) {
+  switch (method) {
+    case Aria2Method::pause:
+    case Aria2Method::unpause:
+    case Aria2Method::remove:
+      return Aria2ItemShape::gid;
+    case Aria2Method::removeDownloadResult:
+      return Aria2ItemShape::ok;
+    case Aria2Method::addUri:
+    case Aria2Method::tellStatus:
+    case Aria2Method::multicall:
+    case Aria2Method::getVersion:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* Aria2MethodName(Aria2Method method) {
@@ -276,6 +315,43 @@ Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
 Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
   return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, connections_,
                  ParseOkAnswer);
+}
+
+Aria2BatchAnswer Aria2Client::Batch(const std::vector<Aria2GidCall>& calls) const {
+  using Items = std::vector<Aria2Answer<std::string>>;
+  return Guarded<Items>(endpoint_, [&](Aria2BatchAnswer& answer) {
+    Items items(calls.size());
+    Call call(endpoint_, timeoutSeconds_, connections_);
+    Json inner = Json::array();
+    std::vector<std::size_t> sent;  // the index in `calls` of each call sent
+    std::vector<Aria2ItemShape> shapes;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const auto shape = ShapeOf(calls[i].method);
+      if (!shape) {
+        items[i].Set(Aria2Failure::notMade, "not a call on one aria2 download");
+      } else if (!IsAria2Gid(calls[i].gid)) {
+        items[i].Set(Aria2Failure::notAGid,
+                     "not an aria2 download id: " + DisplayText(calls[i].gid, 40));
+      } else {
+        // The token goes inside each call; multicall itself takes none.
+        inner.push_back({{"methodName", Aria2MethodName(calls[i].method)},
+                         {"params", call.Params(Json::array({calls[i].gid}))}});
+        sent.push_back(i);
+        shapes.push_back(*shape);
+      }
+    }
+    if (sent.empty()) {
+      answer.value = std::move(items);
+      return;
+    }
+    const auto body = call.Run(Aria2Method::multicall, Json::array({inner}), answer);
+    if (!body) return;
+    auto parsed = call.Take(ParseBatchAnswer(*body, shapes, call.Secrets()), answer);
+    if (!parsed) return;
+    for (std::size_t k = 0; k < sent.size(); ++k)
+      items[sent[k]] = ItemAnswer(std::move((*parsed)[k]));
+    answer.value = std::move(items);
+  });
 }
 
 }  // namespace tessaly

@@ -78,6 +78,17 @@ struct Aria2Answer : Aria2Reason {
   bool ok() const { return value.has_value(); }
 };
 
+// One call on one download inside a batch: aria2.pause, unpause, remove or
+// removeDownloadResult.
+struct Aria2GidCall {
+  Aria2Method method;
+  std::string gid;
+};
+
+// A batch's answer: why the whole exchange failed, or one answer per call in
+// the order asked, each with its own value or its own reason.
+using Aria2BatchAnswer = Aria2Answer<std::vector<Aria2Answer<std::string>>>;
+
 class Aria2Client {
  public:
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
@@ -97,6 +108,11 @@ class Aria2Client {
   // aria2.removeDownloadResult: forgets a finished, failed or removed
   // download; the answer is "OK".
   Aria2Answer<std::string> RemoveDownloadResult(const std::string& gid) const;
+  // Any number of calls on single downloads in one exchange
+  // (system.multicall). A call whose gid is none of aria2's, or whose method
+  // is no call on one download, is not sent and fails on its own; none sent
+  // at all is no exchange.
+  Aria2BatchAnswer Batch(const std::vector<Aria2GidCall>& calls) const;
 
  private:
   Aria2Endpoint endpoint_;

@@ -4,71 +4,36 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/aria2_failure_words.h"
 #include "ui/post_to_window_thread.h"
+#include "ui/progress_bar_delegate.h"
 #include "ui/window_icon.h"
 
 namespace tessaly {
 namespace {
 
-constexpr int kRefreshMilliseconds = 1000;
+using namespace state_words;
+using Model = DownloadsModel;
 
-// The state cell's words; aria2's own message follows the error and the
-// unknown-download words.
-const char* const kSendingWord = "正在交给 aria2…";
-const char* const kNotSentWord = "没有交给 aria2";
-const char* const kActiveWord = "下载中";
-const char* const kWaitingWord = "等待中";
-const char* const kPausedWord = "已暂停";
-const char* const kCompleteWord = "完成";
-const char* const kRemovedWord = "已删除";
-const char* const kErrorWord = "出错：";
-const char* const kUnknownStateWord = "aria2 报告了未知的状态";
-const char* const kMissingWord = "aria2 不知道这个下载：";
-const char* const kStateWords[] = {kSendingWord,      kNotSentWord,  kActiveWord,  kWaitingWord,
-                                   kPausedWord,       kCompleteWord, kRemovedWord, kErrorWord,
-                                   kUnknownStateWord, kMissingWord};
+constexpr int kRefreshMilliseconds = 1000;
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// 1.4 MiB, 532.0 KiB, 17 B, as the command line shows them.
-QString SizeText(std::uint64_t bytes) { return FromUtf8(BinarySizeText(bytes)); }
-
-QString StateText(const Aria2Status& status) {
-  switch (status.state) {
-    case Aria2State::active:
-      return QString::fromUtf8(kActiveWord);
-    case Aria2State::waiting:
-      return QString::fromUtf8(kWaitingWord);
-    case Aria2State::paused:
-      return QString::fromUtf8(kPausedWord);
-    case Aria2State::complete:
-      return QString::fromUtf8(kCompleteWord);
-    case Aria2State::removed:
-      return QString::fromUtf8(kRemovedWord);
-    case Aria2State::error:
-      return QString::fromUtf8(kErrorWord) + FromUtf8(status.errorMessage);
-    case Aria2State::missing:
-      break;
-    case Aria2State::unknown:
-      return QString::fromUtf8(kUnknownStateWord);
-  }
-  return QString::fromUtf8(kMissingWord) + FromUtf8(status.errorMessage);
 }
 
 bool Pausable(const std::optional<Aria2State>& state) {
   return state == Aria2State::active || state == Aria2State::waiting;
 }
 
-using GidCall = Aria2Answer<std::string> (Aria2Client::*)(const std::string&) const;
+bool Removes(Aria2Method method) {
+  return method == Aria2Method::remove || method == Aria2Method::removeDownloadResult;
+}
 
 }  // namespace
 
@@ -80,33 +45,71 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   setWindowIcon(WindowIcon());
   resize(640, 300);
 
-  table_ = new QTableWidget(0, 5, this);
-  table_->setHorizontalHeaderLabels({QString::fromUtf8("文件名"), QString::fromUtf8("大小"),
-                                     QString::fromUtf8("进度"), QString::fromUtf8("速度"),
-                                     QString::fromUtf8("状态")});
-  table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
-  // Wide enough for the longest state word, measured once rather than on
-  // every change of every row; a longer message is elided, whole in the tip.
+  model_ = new DownloadsModel(this);
+  shown_ = new QSortFilterProxyModel(this);
+  shown_->setSourceModel(model_);
+  shown_->setSortRole(DownloadsModel::kSortRole);
+  shown_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  shown_->setFilterKeyColumn(kName);
+  shown_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+  filter_ = new QLineEdit(this);
+  filter_->setPlaceholderText(QString::fromUtf8("按文件名筛选"));
+  filter_->setAccessibleName(QString::fromUtf8("筛选下载"));
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    shown_->setFilterFixedString(text);
+    UpdateButtons();
+  });
+
+  table_ = new QTableView(this);
+  table_->setModel(shown_);
+  table_->setItemDelegateForColumn(kProgress, new ProgressBarDelegate(table_));
+  // Every width is set once here, from the font: a column sized to its
+  // contents would measure every row at every change of any.
+  QHeaderView* columns = table_->horizontalHeader();
   const QFontMetrics metrics(table_->font());
+  const int margins =
+      2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + metrics.averageCharWidth();
+  const auto fit = [&](const QString& widest) {
+    return metrics.horizontalAdvance(widest) + margins;
+  };
+  columns->setSectionResizeMode(QHeaderView::Interactive);
+  columns->setSectionResizeMode(kName, QHeaderView::Stretch);
+  columns->resizeSection(kSize, fit(QStringLiteral("1023.9 MiB")));
+  columns->resizeSection(kProgress, fit(QStringLiteral("100%")) * 2);
+  columns->resizeSection(kSpeed, fit(QStringLiteral("1023.9 KiB/s")));
+  // Wide enough for the longest state word; a longer message is elided,
+  // whole in the tip.
   int widest = 0;
-  for (const char* word : kStateWords)
+  for (const char* word : kAll)
     widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(word)));
-  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
-  table_->horizontalHeader()->setSectionResizeMode(kState, QHeaderView::Interactive);
-  table_->horizontalHeader()->resizeSection(kState, widest + margins + metrics.averageCharWidth());
+  columns->resizeSection(kState, widest + margins);
+  // Unsorted until a header is clicked: rows stay in the order sent.
+  columns->setSortIndicator(-1, Qt::AscendingOrder);
+  table_->setSortingEnabled(true);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(metrics.lineSpacing() + 8);
+  table_->setWordWrap(false);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setAccessibleName(QString::fromUtf8("下载列表"));
-  connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateButtons(); });
 
   pause_ = new QPushButton(QString::fromUtf8("暂停"), this);
   resume_ = new QPushButton(QString::fromUtf8("继续"), this);
   remove_ = new QPushButton(QString::fromUtf8("删除"), this);
+  clear_ = new QPushButton(QString::fromUtf8("清除已完成"), this);
   connect(pause_, &QPushButton::clicked, this, [this] { Act(Action::pause); });
   connect(resume_, &QPushButton::clicked, this, [this] { Act(Action::resume); });
   connect(remove_, &QPushButton::clicked, this, [this] { Act(Action::remove); });
+  connect(clear_, &QPushButton::clicked, this, [this] { Act(Action::clear); });
 
+  summary_ = new QLabel(this);
+  summary_->setTextFormat(Qt::PlainText);
+  summary_->setAccessibleName(QString::fromUtf8("下载统计"));
   status_ = new QLabel(this);
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
@@ -119,15 +122,22 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   buttons->addWidget(pause_);
   buttons->addWidget(resume_);
   buttons->addWidget(remove_);
+  buttons->addWidget(clear_);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(filter_);
   layout->addWidget(table_);
+  layout->addWidget(summary_);
   layout->addWidget(status_);
   layout->addLayout(buttons);
 
   refresh_.setInterval(kRefreshMilliseconds);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
+  summaryLater_.setSingleShot(true);
+  summaryLater_.setInterval(0);
+  connect(&summaryLater_, &QTimer::timeout, this, [this] { ShowSummary(); });
   UpdateButtons();
+  ShowSummary();
 }
 
 DownloadsWindow::~DownloadsWindow() { StopWorkers(true); }
@@ -187,183 +197,223 @@ void DownloadsWindow::StopWorkers(bool handOffsToo) {
 }
 
 void DownloadsWindow::Send(const HandoffRecord& record) {
-  const int row = table_->rowCount();
-  table_->insertRow(row);
-  table_->setItem(row, kName, new QTableWidgetItem(FromUtf8(record.fileName)));
-  table_->setItem(row, kSize, new QTableWidgetItem());
-  auto* bar = new QProgressBar();
-  bar->setRange(0, 100);
-  bar->setValue(0);
-  table_->setCellWidget(row, kProgress, bar);
-  table_->setItem(row, kSpeed, new QTableWidgetItem());
-  table_->setItem(row, kState, new QTableWidgetItem());
-  const std::uint64_t id = nextRowId_++;
-  rows_.push_back({});
-  rows_.back().id = id;
-  SetState(row, QString::fromUtf8(kSendingWord));
+  const std::uint64_t id = model_->Append(FromUtf8(record.fileName), QString::fromUtf8(kSending));
+  waitingHandOffs_.push_back({id, record});
+  StartHandOffs();
+  UpdateSummary();
+}
 
+void DownloadsWindow::StartHandOffs() {
+  if (handingOff_ || waitingHandOffs_.empty()) return;
+  std::vector<HandOff> batch;
+  batch.swap(waitingHandOffs_);
+  std::vector<std::uint64_t> ids;
+  for (const HandOff& handOff : batch) ids.push_back(handOff.id);
   // A failed hand-off is said on its own row; the status line only when
   // aria2 could not be reached at all.
-  const auto failed = [this](std::uint64_t id, const QString& why, bool aboutConnection) {
-    const int at = RowIndex(id);
-    if (at < 0) return;
-    rows_[static_cast<std::size_t>(at)].handingOff = false;
-    rows_[static_cast<std::size_t>(at)].error = why;
-    SetState(at, QString::fromUtf8(kNotSentWord));
-    if (aboutConnection) ShowError(why);
-    UpdateButtons();
+  const auto applyFailures = [this](const std::vector<std::uint64_t>& failed,
+                                    const std::vector<QString>& why) {
+    model_->Update(failed, [&](DownloadRow& row, std::size_t k) {
+      row.handingOff = false;
+      row.error = why[k];
+      row.cells.stateText = QString::fromUtf8(kNotSent);
+      return Model::kStateBits;
+    });
   };
+  handingOff_ = true;
   const std::shared_ptr<const Aria2Client> client = client_;
   const bool started = OffThread(
-      [this, client, record, id, failed]() -> std::function<void()> {
-        Aria2Answer<std::string> added = client->AddUri(record);
-        return [this, added = std::move(added), id, failed] {
-          if (!added.ok()) {
-            failed(id, Aria2FailureLine(added, rpcAddress_), IsConnectionFailure(added.failure));
-            return;
+      [this, client, batch = std::move(batch), ids, applyFailures]() -> std::function<void()> {
+        // One call per record, in turn over the client's kept connection.
+        std::vector<Aria2Answer<std::string>> added;
+        for (const HandOff& handOff : batch) {
+          if (CurrentThreadStopRequested()) break;
+          added.push_back(client->AddUri(handOff.record));
+        }
+        return [this, ids, added = std::move(added), applyFailures] {
+          handingOff_ = false;
+          std::vector<std::uint64_t> sent, failed;
+          std::vector<std::string> gids;
+          std::vector<QString> why;
+          const Aria2Reason* connection = nullptr;
+          for (std::size_t i = 0; i < added.size(); ++i) {
+            if (added[i].ok()) {
+              sent.push_back(ids[i]);
+              gids.push_back(*added[i].value);
+              continue;
+            }
+            failed.push_back(ids[i]);
+            why.push_back(Aria2FailureLine(added[i], rpcAddress_));
+            if (IsConnectionFailure(added[i].failure)) connection = &added[i];
           }
-          const int at = RowIndex(id);
-          if (at < 0) return;
-          Row& row = rows_[static_cast<std::size_t>(at)];
-          row.gid = *added.value;
-          row.handingOff = false;
-          row.state = Aria2State::waiting;
-          SetState(at, QString::fromUtf8(kWaitingWord));
-          status_->clear();
+          model_->Update(sent, [&](DownloadRow& row, std::size_t k) {
+            row.gid = gids[k];
+            row.handingOff = false;
+            row.state = Aria2State::waiting;
+            row.cells.stateText = QString::fromUtf8(kWaiting);
+            return Model::kStateBits;
+          });
+          applyFailures(failed, why);
+          if (connection != nullptr)
+            ShowError(*connection);
+          else if (!sent.empty())
+            status_->clear();
+          StartHandOffs();  // what was sent meanwhile
           UpdateButtons();
+          UpdateSummary();
           Refresh();
         };
       },
       true);
-  // Without a thread the call never happens: said as aria2's own failures are.
-  if (!started) failed(id, NoAria2ThreadLine(), true);
+  // Without a thread the calls never happen: said as aria2's own failures are.
+  if (!started) {
+    handingOff_ = false;
+    applyFailures(ids, std::vector<QString>(ids.size(), NoAria2ThreadLine()));
+    ShowError(NoAria2ThreadLine());
+    UpdateButtons();
+    UpdateSummary();
+  }
 }
 
 void DownloadsWindow::Refresh() {
   if (refreshing_ || !isVisible()) return;  // one call at a time; the next tick asks again
   // Downloads that ended keep what they last showed; the others are asked.
   std::vector<std::string> gids;
-  for (const Row& row : rows_)
-    if (!row.gid.empty() && !(row.state && IsFinished(*row.state))) gids.push_back(row.gid);
+  std::vector<DownloadAsked> asked;
+  for (const DownloadRow& row : model_->Rows()) {
+    if (row.gid.empty() || (row.state && IsFinished(*row.state))) continue;
+    gids.push_back(row.gid);
+    asked.push_back({row.id, row.shown});
+  }
   if (gids.empty()) return;
   refreshing_ = true;
   const std::shared_ptr<const Aria2Client> client = client_;
-  const bool started = OffThread([this, client, gids]() -> std::function<void()> {
-    auto answer = client->TellStatus(gids);
-    return [this, answer = std::move(answer)] {
-      refreshing_ = false;
-      ApplyStatuses(answer);
-    };
-  });
+  const bool started =
+      OffThread([this, client, gids, asked = std::move(asked)]() -> std::function<void()> {
+        const auto answer = client->TellStatus(gids);
+        // The rows' new values are worked out here, off the window's thread.
+        std::vector<DownloadChange> changes;
+        if (answer.ok()) changes = PrepareChanges(asked, *answer.value);
+        return [this, why = static_cast<const Aria2Reason&>(answer), ok = answer.ok(),
+                changes = std::move(changes)] {
+          refreshing_ = false;
+          if (ok) {
+            status_->clear();
+            model_->Apply(changes);
+            UpdateButtons();
+            UpdateSummary();
+          } else {
+            ShowError(why);
+          }
+          emit Refreshed();
+        };
+      });
   if (!started) {
     refreshing_ = false;
     ShowError(NoAria2ThreadLine());
   }
 }
 
-void DownloadsWindow::ApplyStatuses(const Aria2Answer<std::vector<Aria2Status>>& answer) {
-  if (!answer.ok()) {
-    ShowError(answer);
-    return;
-  }
-  status_->clear();
-  for (const Aria2Status& status : *answer.value)
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-      if (rows_[row].gid == status.gid) ShowStatus(status, static_cast<int>(row));
-  UpdateButtons();
-}
-
-void DownloadsWindow::ShowStatus(const Aria2Status& status, int row) {
-  if (!status.fileName.empty()) table_->item(row, kName)->setText(FromUtf8(status.fileName));
-  table_->item(row, kSize)
-      ->setText(status.totalLength > 0 ? SizeText(status.totalLength) : QString());
-  rows_[static_cast<std::size_t>(row)].state = status.state;
-  if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgress)))
-    bar->setValue(ShownPercent(status));
-  table_->item(row, kSpeed)
-      ->setText(status.state == Aria2State::active
-                    ? SizeText(status.downloadSpeed) + QStringLiteral("/s")
-                    : QString());
-  SetState(row, StateText(status));
-}
-
-// The cell shows what fits; its tip holds the whole text and the row's error.
-void DownloadsWindow::SetState(int row, const QString& text) {
-  Row& kept = rows_[static_cast<std::size_t>(row)];
-  kept.stateText = text;
-  QTableWidgetItem* item = table_->item(row, kState);
-  item->setText(text);
-  item->setToolTip(kept.error.isEmpty() ? text : text + QLatin1Char('\n') + kept.error);
-}
-
 void DownloadsWindow::Act(Action action) {
-  struct Job {
-    std::uint64_t id;
-    std::string gid;
-    GidCall call;
-  };
-  std::vector<Job> jobs;
+  std::vector<int> rows;
+  if (action == Action::clear) {
+    rows.resize(model_->Rows().size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  } else {
+    rows = SelectedRows();
+  }
+  std::vector<std::uint64_t> ids;
+  std::vector<Aria2GidCall> calls;
   std::vector<std::uint64_t> dropNow;
-  for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto call = [&](const DownloadRow& row, Aria2Method method) {
+    ids.push_back(row.id);
+    calls.push_back({method, row.gid});
+  };
+  for (const int at : rows) {
+    const DownloadRow& row = model_->At(at);
     if (row.handingOff) continue;
+    // Nothing in aria2 to remove: a failed hand-off, a download it forgot.
+    const bool nothingInAria2 = row.gid.empty() || row.state == Aria2State::missing;
     switch (action) {
       case Action::pause:
-        if (Pausable(row.state)) jobs.push_back({row.id, row.gid, &Aria2Client::Pause});
+        if (Pausable(row.state)) call(row, Aria2Method::pause);
         break;
       case Action::resume:
-        if (row.state == Aria2State::paused)
-          jobs.push_back({row.id, row.gid, &Aria2Client::Unpause});
+        if (row.state == Aria2State::paused) call(row, Aria2Method::unpause);
         break;
       case Action::remove:
-        // Nothing in aria2 to remove: a failed hand-off, a download it forgot.
-        if (row.gid.empty() || row.state == Aria2State::missing)
+        if (nothingInAria2)
           dropNow.push_back(row.id);
         else if (row.state && IsFinished(*row.state))
-          jobs.push_back({row.id, row.gid, &Aria2Client::RemoveDownloadResult});
+          call(row, Aria2Method::removeDownloadResult);
         else
-          jobs.push_back({row.id, row.gid, &Aria2Client::Remove});
+          call(row, Aria2Method::remove);
+        break;
+      case Action::clear:
+        if (!Clearable(row)) break;
+        if (nothingInAria2)
+          dropNow.push_back(row.id);
+        else
+          call(row, Aria2Method::removeDownloadResult);
         break;
     }
   }
-  for (const std::uint64_t id : dropNow) DropRow(id);
+  model_->Remove(dropNow);
   UpdateButtons();
-  if (jobs.empty()) return;
+  UpdateSummary();
+  if (calls.empty()) return;
 
   const std::shared_ptr<const Aria2Client> client = client_;
-  const bool started = OffThread([this, client, jobs]() -> std::function<void()> {
-    std::vector<Aria2Answer<std::string>> answers;
-    for (const Job& job : jobs) answers.push_back(((*client).*job.call)(job.gid));
-    return [this, jobs, answers = std::move(answers)] {
-      for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const Aria2Answer<std::string>& answer = answers[i];
-        const bool removes = jobs[i].call == &Aria2Client::Remove ||
-                             jobs[i].call == &Aria2Client::RemoveDownloadResult;
-        // aria2 refuses to forget a result it no longer holds: gone already.
-        const bool gone = jobs[i].call == &Aria2Client::RemoveDownloadResult &&
-                          answer.failure == Aria2Failure::aria2Error;
-        if ((answer.ok() || gone) && removes) {
-          DropRow(jobs[i].id);
-          continue;
-        }
-        const int at = RowIndex(jobs[i].id);
-        if (at < 0) continue;
-        Row& row = rows_[static_cast<std::size_t>(at)];
-        if (answer.ok()) {
-          row.error.clear();
-        } else if (IsConnectionFailure(answer.failure)) {
-          ShowError(answer);
-          continue;
-        } else {
-          row.error = Aria2FailureLine(answer, rpcAddress_);
-        }
-        SetState(at, row.stateText);
-      }
-      UpdateButtons();
-      Refresh();
-    };
+  const bool started = OffThread([this, client, ids, calls]() -> std::function<void()> {
+    Aria2BatchAnswer answer = client->Batch(calls);
+    return [this, ids, calls, answer = std::move(answer)] { ApplyBatch(ids, calls, answer); };
   });
   if (!started) ShowError(NoAria2ThreadLine());
+}
+
+void DownloadsWindow::ApplyBatch(const std::vector<std::uint64_t>& ids,
+                                 const std::vector<Aria2GidCall>& calls,
+                                 const Aria2BatchAnswer& answer) {
+  std::vector<std::uint64_t> kept;
+  std::vector<QString> errors;
+  std::vector<std::uint64_t> gone;
+  if (!answer.ok() && IsConnectionFailure(answer.failure)) {
+    ShowError(answer);
+  } else if (!answer.ok()) {
+    kept = ids;
+    errors.assign(ids.size(), Aria2FailureLine(answer, rpcAddress_));
+  } else {
+    for (std::size_t i = 0; i < ids.size() && i < answer.value->size(); ++i) {
+      const Aria2Answer<std::string>& item = (*answer.value)[i];
+      // aria2 refuses to forget a result it no longer holds: gone already.
+      const bool forgotten = calls[i].method == Aria2Method::removeDownloadResult &&
+                             item.failure == Aria2Failure::aria2Error;
+      if ((item.ok() || forgotten) && Removes(calls[i].method)) {
+        gone.push_back(ids[i]);
+        continue;
+      }
+      kept.push_back(ids[i]);
+      errors.push_back(item.ok() ? QString() : Aria2FailureLine(item, rpcAddress_));
+    }
+  }
+  model_->Update(kept, [&](DownloadRow& row, std::size_t k) {
+    row.error = errors[k];
+    return Model::kStateBits;  // its tip
+  });
+  model_->Remove(gone);
+  UpdateButtons();
+  UpdateSummary();
+  Refresh();
+}
+
+std::vector<int> DownloadsWindow::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+    const int at = shown_->mapToSource(index).row();
+    // Called while a row is inserted or removed too, before the rows agree.
+    if (at >= 0 && at < model_->rowCount()) rows.push_back(at);
+  }
+  return rows;
 }
 
 // Each button is offered only when a selected row can take it.
@@ -371,10 +421,8 @@ void DownloadsWindow::UpdateButtons() {
   bool pausable = false;
   bool resumable = false;
   bool removable = false;
-  for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-    // Called while a row is inserted or removed too, before the rows agree.
-    if (static_cast<std::size_t>(index.row()) >= rows_.size()) continue;
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  for (const int at : SelectedRows()) {
+    const DownloadRow& row = model_->At(at);
     pausable = pausable || Pausable(row.state);
     resumable = resumable || row.state == Aria2State::paused;
     removable = removable || !row.handingOff;
@@ -384,18 +432,20 @@ void DownloadsWindow::UpdateButtons() {
   remove_->setEnabled(removable);
 }
 
-void DownloadsWindow::DropRow(std::uint64_t id) {
-  const int at = RowIndex(id);
-  if (at < 0) return;
-  rows_.erase(rows_.begin() + at);
-  table_->removeRow(at);
-  UpdateButtons();
+void DownloadsWindow::UpdateSummary() {
+  if (!summaryLater_.isActive()) summaryLater_.start();
 }
 
-int DownloadsWindow::RowIndex(std::uint64_t id) const {
-  for (std::size_t row = 0; row < rows_.size(); ++row)
-    if (rows_[row].id == id) return static_cast<int>(row);
-  return -1;
+void DownloadsWindow::ShowSummary() {
+  const DownloadSummary counts = model_->Summarize();
+  const QString line = QString::fromUtf8("下载中 %1，等待中 %2，已完成 %3，失败 %4，总速度 %5/s")
+                           .arg(counts.active)
+                           .arg(counts.waiting)
+                           .arg(counts.finished)
+                           .arg(counts.failed)
+                           .arg(FromUtf8(BinarySizeText(counts.speed)));
+  if (summary_->text() != line) summary_->setText(line);
+  clear_->setEnabled(counts.clearable > 0);
 }
 
 void DownloadsWindow::ShowError(const Aria2Reason& why) {
@@ -404,27 +454,33 @@ void DownloadsWindow::ShowError(const Aria2Reason& why) {
 
 void DownloadsWindow::ShowError(const QString& line) { status_->setText(line); }
 
-int DownloadsWindow::RowCount() const { return table_->rowCount(); }
+int DownloadsWindow::RowCount() const { return shown_->rowCount(); }
 
 QString DownloadsWindow::CellText(int row, int column) const {
-  const QTableWidgetItem* item = table_->item(row, column);
-  return item != nullptr ? item->text() : QString();
+  return shown_->index(row, column).data().toString();
 }
 
 QString DownloadsWindow::CellTip(int row, int column) const {
-  const QTableWidgetItem* item = table_->item(row, column);
-  return item != nullptr ? item->toolTip() : QString();
+  return shown_->index(row, column).data(Qt::ToolTipRole).toString();
 }
 
 int DownloadsWindow::Progress(int row) const {
-  const auto* bar = qobject_cast<const QProgressBar*>(table_->cellWidget(row, kProgress));
-  return bar != nullptr ? bar->value() : -1;
+  const QModelIndex index = shown_->index(row, kProgress);
+  return index.isValid() ? index.data().toInt() : -1;
 }
 
 QString DownloadsWindow::StatusLine() const { return status_->text(); }
 
+QString DownloadsWindow::SummaryLine() const { return summary_->text(); }
+
+const DownloadRow* DownloadsWindow::RowShownAt(int row) const {
+  const QModelIndex index = shown_->mapToSource(shown_->index(row, 0));
+  return index.isValid() ? &model_->At(index.row()) : nullptr;
+}
+
 std::string DownloadsWindow::Gid(int row) const {
-  return rows_.at(static_cast<std::size_t>(row)).gid;
+  const DownloadRow* shown = RowShownAt(row);
+  return shown != nullptr ? shown->gid : std::string();
 }
 
 }  // namespace tessaly

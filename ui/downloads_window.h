@@ -1,26 +1,31 @@
 #pragma once
 // The downloads window: one row per file handed to aria2 (name, size, a
 // progress bar, speed, state), refreshed about once a second in one RPC call
-// for all rows while the window is shown, with pause, resume and remove for
-// the selected rows. Each row keeps its own error; one line says when aria2
-// cannot be reached or refuses. Every RPC call runs on a worker thread the
-// window keeps and stops when it closes or goes; an answer comes back to the
-// window's thread, or nowhere when the window is gone.
+// for all active rows while the window is shown, with pause, resume and
+// remove for the selected rows and a clear for the rows that ended, each one
+// RPC call however many rows it takes. Rows sort by any column and filter by
+// name; a summary line counts them. Each row keeps its own error; one line
+// says when aria2 cannot be reached or refuses. Every RPC call, and the
+// reading of its answer into the rows' new values, runs on a worker thread
+// the window keeps and stops when it closes or goes; the prepared values come
+// back to the window's thread, or nowhere when the window is gone.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "handoff/aria2_client.h"
+#include "ui/downloads_model.h"
 #include "web/thread.h"
 
 namespace tessaly {
@@ -36,16 +41,29 @@ class DownloadsWindow : public QWidget {
   void Send(const HandoffRecord& record);
   // Shows the window, or raises it when it is shown already.
   void ShowOrRaise();
+  // Asks aria2 about the active rows now, unless a refresh is on its way.
+  void RefreshNow() { Refresh(); }
 
-  // For tests: the rows' texts and the status line as shown.
+  // For tests: the rows' texts and the status line as shown, row by row in
+  // the table's order (sorted and filtered).
   int RowCount() const;
   QString CellText(int row, int column) const;
   QString CellTip(int row, int column) const;
   int Progress(int row) const;
   QString StatusLine() const;
+  QString SummaryLine() const;
   std::string Gid(int row) const;
 
-  enum Column { kName, kSize, kProgress, kSpeed, kState };
+  using Column = DownloadsModel::Column;
+  static constexpr Column kName = DownloadsModel::kName;
+  static constexpr Column kSize = DownloadsModel::kSize;
+  static constexpr Column kProgress = DownloadsModel::kProgress;
+  static constexpr Column kSpeed = DownloadsModel::kSpeed;
+  static constexpr Column kState = DownloadsModel::kState;
+
+ signals:
+  // A refresh's answer was taken in (for benchmarks and tests).
+  void Refreshed();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -53,31 +71,34 @@ class DownloadsWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Action { pause, resume, remove };
+  enum class Action { pause, resume, remove, clear };
 
-  struct Row {
-    std::uint64_t id = 0;
-    std::string gid;                  // empty until aria2 answered the hand-off
-    std::optional<Aria2State> state;  // none until aria2 reported one
-    bool handingOff = true;           // the hand-off has not been answered yet
-    QString stateText;                // the state cell's full text
-    QString error;                    // why its hand-off or its last button failed
-  };
   // A worker thread the window waits for no answer from once it closes.
   struct Worker {
     ThreadHandle thread;
     bool handOff = false;  // a hand-off goes on while the window is hidden
   };
+  struct HandOff {
+    std::uint64_t id;
+    HandoffRecord record;
+  };
 
+  // Hands the waiting records to aria2 on one worker, unless one is at it.
+  void StartHandOffs();
   void Refresh();
-  void ApplyStatuses(const Aria2Answer<std::vector<Aria2Status>>& answer);
-  void ShowStatus(const Aria2Status& status, int row);
-  void SetState(int row, const QString& text);
-  // Runs the button's call for the selected rows it fits, then refreshes.
+  // Runs the button's call for the rows it fits (the selected ones, or for
+  // `clear` every row that ended) in one exchange, then refreshes.
   void Act(Action action);
+  void ApplyBatch(const std::vector<std::uint64_t>& ids, const std::vector<Aria2GidCall>& calls,
+                  const Aria2BatchAnswer& answer);
   void UpdateButtons();
-  void DropRow(std::uint64_t id);
-  int RowIndex(std::uint64_t id) const;  // -1 when the row is gone
+  // The summary line and the clear button, once the events at hand are done:
+  // a thousand rows sent in one go count once.
+  void UpdateSummary();
+  void ShowSummary();
+  // The selected rows, as the model's row indices.
+  std::vector<int> SelectedRows() const;
+  const DownloadRow* RowShownAt(int row) const;
   // The status line: why aria2 cannot be reached, in the window's words.
   void ShowError(const Aria2Reason& why);
   void ShowError(const QString& line);
@@ -89,14 +110,20 @@ class DownloadsWindow : public QWidget {
 
   std::string rpcAddress_;  // as shown in the status line, without user info
   std::shared_ptr<const Aria2Client> client_;
-  QTableWidget* table_;
+  DownloadsModel* model_;
+  QSortFilterProxyModel* shown_;
+  QTableView* table_;
+  QLineEdit* filter_;
   QPushButton* pause_;
   QPushButton* resume_;
   QPushButton* remove_;
+  QPushButton* clear_;
+  QLabel* summary_;
   QLabel* status_;
   QTimer refresh_;
-  std::vector<Row> rows_;
-  std::uint64_t nextRowId_ = 1;
+  QTimer summaryLater_;
+  std::vector<HandOff> waitingHandOffs_;
+  bool handingOff_ = false;
   std::map<std::uint64_t, Worker> workers_;
   std::uint64_t nextWorkerId_ = 1;
   bool refreshing_ = false;

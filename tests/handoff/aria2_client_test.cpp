@@ -155,6 +155,20 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
   ASSERT_TRUE(removed.ok()) << removed.error;
   EXPECT_EQ(removed.value->front().state, Aria2State::removed);
 
+  // One exchange for calls on several downloads, each answered on its own.
+  const auto batch = client.Batch({{Aria2Method::removeDownloadResult, gid},
+                                   {Aria2Method::pause, unknown},
+                                   {Aria2Method::removeDownloadResult, unknown}});
+  ASSERT_TRUE(batch.ok()) << batch.error;
+  ASSERT_EQ(batch.value->size(), 3u);
+  EXPECT_EQ((*batch.value)[0].value, "OK") << (*batch.value)[0].error;
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ((*batch.value)[i].failure, Aria2Failure::aria2Error);
+    EXPECT_NE((*batch.value)[i].aria2Words.find(unknown), std::string::npos)
+        << (*batch.value)[i].error;
+  }
+  EXPECT_EQ(client.TellStatus({gid}).value->front().state, Aria2State::missing);
+
   const auto pauseUnknown = client.Pause(unknown);
   EXPECT_FALSE(pauseUnknown.ok());
   EXPECT_NE(pauseUnknown.error.find(unknown), std::string::npos) << pauseUnknown.error;
@@ -339,6 +353,83 @@ TEST(Aria2Client, CallsCarryOnlyJsonLinesOverOneConnection) {
     EXPECT_EQ(request.Header("Accept"), "application/json");
     for (const char* absent : {"User-Agent", "Accept-Language", "Referer", "Cookie"})
       EXPECT_FALSE(request.HasHeader(absent)) << absent << ": " << request.Header(absent);
+  }
+}
+
+// A batch is one request whatever its size; each call keeps its own answer,
+// and a call that cannot be sent fails alone.
+TEST(Aria2Client, BatchIsOneRequestWithAnAnswerPerCall) {
+  const std::string secret = "hidden-" + testing::RandomHex(8);
+  testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(200, R"({"jsonrpc":"2.0","id":"tessaly","result":[["00000000000000a1"],)"
+                   R"({"code":1,"message":"cannot pause GID#00000000000000a2 token:)" +
+                       secret + R"("},["OK"],["not a gid!"],{"code":1},["OK"]]})");
+  });
+  const Aria2Client client({server.Url("/jsonrpc"), secret, {}});
+  const auto batch = client.Batch({{Aria2Method::pause, "00000000000000a1"},
+                                   {Aria2Method::pause, "00000000000000a2"},
+                                   {Aria2Method::removeDownloadResult, "00000000000000a3"},
+                                   {Aria2Method::unpause, "'; rm -rf /"},
+                                   {Aria2Method::remove, "00000000000000a4"},
+                                   {Aria2Method::addUri, "00000000000000a5"},
+                                   {Aria2Method::remove, "00000000000000a6"},
+                                   {Aria2Method::removeDownloadResult, "00000000000000a7"}});
+  ASSERT_TRUE(batch.ok()) << batch.error;
+  const auto& items = *batch.value;
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[0].value, "00000000000000a1");
+  EXPECT_EQ(items[1].failure, Aria2Failure::aria2Error);
+  EXPECT_EQ(items[1].aria2Words, "cannot pause GID#00000000000000a2 token:***");
+  EXPECT_EQ(items[2].value, "OK");
+  EXPECT_EQ(items[3].failure, Aria2Failure::notAGid);
+  EXPECT_EQ(items[4].failure, Aria2Failure::unexpected);  // "not a gid!" for a gid
+  EXPECT_EQ(items[5].failure, Aria2Failure::notMade);
+  EXPECT_EQ(items[6].failure, Aria2Failure::aria2Error);  // an error without words
+  EXPECT_EQ(items[7].value, "OK");
+  for (const auto& item : items) EXPECT_EQ(item.error.find(secret), std::string::npos);
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& body = requests[0].body;
+  EXPECT_NE(body.find(R"("method":"system.multicall","params":[[{"methodName":"aria2.pause",)"
+                      R"("params":["token:)" +
+                      secret + R"(","00000000000000a1"]})"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("rm -rf"), std::string::npos);
+  EXPECT_EQ(body.find("addUri"), std::string::npos);
+
+  // Nothing to send is no exchange.
+  const auto none = client.Batch({{Aria2Method::pause, "not hex"}});
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value->front().failure, Aria2Failure::notAGid);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(Aria2Client, BatchFailsWholeOnlyForTheExchange) {
+  struct Case {
+    const char* name;
+    std::string body;
+    Aria2Failure failure;
+  };
+  const std::vector<Case> cases = {
+      {"secret refused in one call",
+       R"({"result":[["00000000000000a1"],{"code":1,"message":"Unauthorized"}]})",
+       Aria2Failure::refusedSecret},
+      {"fewer answers than calls", R"({"result":[["00000000000000a1"]]})",
+       Aria2Failure::unexpected},
+      {"no list", R"({"result":"OK"})", Aria2Failure::unexpected},
+      {"not JSON", "[[[", Aria2Failure::notJsonRpc},
+  };
+  for (const Case& c : cases) {
+    testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& conn) {
+      conn.Respond(200, c.body);
+    });
+    const Aria2Client client({server.Url("/jsonrpc"), "tok", {}}, 3);
+    const auto batch = client.Batch(
+        {{Aria2Method::pause, "00000000000000a1"}, {Aria2Method::pause, "00000000000000a2"}});
+    EXPECT_FALSE(batch.ok()) << c.name;
+    EXPECT_EQ(batch.failure, c.failure) << c.name << ": " << batch.error;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ using testing::WaitUntil;
 const char* const kPause = "暂停";
 const char* const kResume = "继续";
 const char* const kRemove = "删除";
-const char* const kMulticall = "system.multicall";
+const char* const kTellStatus = "aria2.tellStatus";
 
 // Processes the window's events for the (scaled) time.
 void Pump(std::chrono::milliseconds time) {
@@ -51,23 +51,31 @@ class DownloadsWindowTest : public ::testing::Test {
   }
   void Send() { window->Send(Record("http://files.localhost/file.bin")); }
 
-  QTableWidget* Table() { return window->findChild<QTableWidget*>(); }
+  QTableView* Table() { return window->findChild<QTableView*>(); }
   QPushButton* Button(const char* caption) {
     for (QPushButton* button : window->findChildren<QPushButton*>())
       if (button->text() == QString::fromUtf8(caption)) return button;
     return nullptr;
   }
   QString State(int row = 0) { return window->CellText(row, DownloadsWindow::kState); }
-  QString StateTip(int row = 0) { return Table()->item(row, DownloadsWindow::kState)->toolTip(); }
+  QString StateTip(int row = 0) { return window->CellTip(row, DownloadsWindow::kState); }
+  int Refreshes() { return fake->RequestsWith(kTellStatus); }
   // The calls sent after the first `from`, without the refreshes.
   std::vector<std::string> ActionsSince(std::size_t from) {
     const std::vector<std::string> calls = fake->Calls();
     std::vector<std::string> actions;
     for (std::size_t i = from; i < calls.size(); ++i)
-      if (calls[i] != kMulticall) actions.push_back(calls[i]);
+      if (calls[i] != kTellStatus) actions.push_back(calls[i]);
     return actions;
   }
 
+  // A worker still winding down would count as the next test's.
+  void TearDown() override {
+    window.reset();
+    WaitUntil([&] { return RunningThreads() <= threadsBefore; }, std::chrono::seconds(2));
+  }
+
+  const int threadsBefore = RunningThreads();
   std::unique_ptr<FakeAria2> fake = std::make_unique<FakeAria2>();
   std::unique_ptr<DownloadsWindow> window;  // goes before the stand-in
 };
@@ -186,15 +194,14 @@ TEST_F(DownloadsWindowTest, StateColumnFitsItsWordsAndTheTipHoldsTheWholeText) {
 TEST_F(DownloadsWindowTest, AsksNothingWhileHidden) {
   Open(fake->RpcUrl());
   Send();
-  ASSERT_TRUE(WaitUntil([&] { return fake->CountOf(kMulticall) >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= 1; }));
   window->hide();
   Pump(std::chrono::milliseconds(300));  // a refresh already on its way lands
-  const int asked = fake->CountOf(kMulticall);
+  const int asked = Refreshes();
   Pump(std::chrono::milliseconds(2200));
-  EXPECT_EQ(fake->CountOf(kMulticall), asked);
+  EXPECT_EQ(Refreshes(), asked);
   window->show();
-  EXPECT_TRUE(WaitUntil([&] { return fake->CountOf(kMulticall) > asked; },
-                        std::chrono::milliseconds(1500)));
+  EXPECT_TRUE(WaitUntil([&] { return Refreshes() > asked; }, std::chrono::milliseconds(1500)));
 }
 
 class DownloadsWorkersTest : public DownloadsWindowTest,
@@ -206,7 +213,7 @@ TEST_P(DownloadsWorkersTest, StopWhenTheWindowClosesOrGoes) {
   fake->StallRefreshes();
   Open(fake->RpcUrl());
   Send();
-  ASSERT_TRUE(WaitUntil([&] { return fake->CountOf(kMulticall) >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= 1; }));
   EXPECT_GT(RunningThreads(), before);
   if (destroyed)
     window.reset();
@@ -217,7 +224,7 @@ TEST_P(DownloadsWorkersTest, StopWhenTheWindowClosesOrGoes) {
   if (destroyed) return;
   // Shown again, it asks again.
   window->show();
-  EXPECT_TRUE(WaitUntil([&] { return fake->CountOf(kMulticall) >= 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return Refreshes() >= 2; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DownloadsWorkersTest, ::testing::Values(false, true),

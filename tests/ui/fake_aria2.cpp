@@ -58,6 +58,84 @@ int FakeAria2::CountOf(const std::string& method) const {
   return static_cast<int>(std::count(calls.begin(), calls.end(), method));
 }
 
+void FakeAria2::SetState(const std::string& gid, const std::string& state) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (state.empty())
+    states_.erase(gid);
+  else
+    states_[gid] = state;
+}
+
+void FakeAria2::SetNewLength(std::uint64_t bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  newLength_ = bytes;
+}
+
+int FakeAria2::Requests() const { return static_cast<int>(server_.Requests().size()); }
+
+int FakeAria2::RequestsWith(const std::string& method) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = requestsWith_.find(method);
+  return it != requestsWith_.end() ? it->second : 0;
+}
+
+Json FakeAria2::Call(const std::string& method, const Json& params) {
+  calls_.push_back(method);
+  // Each call's first parameter is the "token:..." secret, then the gid.
+  std::string gid;
+  if (params.size() > 1 && params[1].is_string()) gid = params[1].get<std::string>();
+  const auto known = states_.find(gid);
+  const std::string state = known != states_.end() ? known->second : "";
+  if (method == "aria2.addUri") {
+    if (!refusal_.empty()) return Error(refusal_);
+    char made[17];
+    std::snprintf(made, sizeof made, "%016x", nextGid_++);
+    states_[made] = newState_;
+    lengths_[made] = newLength_;
+    // aria2 names the file by the "out" option.
+    if (params.size() > 2 && params[2].is_object() && params[2].contains("out"))
+      names_[made] = params[2]["out"].get<std::string>();
+    return made;
+  }
+  if (method == "aria2.tellStatus") {
+    if (state.empty()) return Error("GID " + gid + " is not found");
+    const auto name = names_.find(gid);
+    const std::uint64_t length = lengths_.count(gid) > 0 ? lengths_[gid] : 1 << 20;
+    const std::uint64_t done = state == "complete" ? length
+                               : state == "paused" ? length / 4
+                                                   : length / 2;
+    Json status = {
+        {"gid", gid},
+        {"status", state},
+        {"totalLength", std::to_string(length)},
+        {"completedLength", std::to_string(done)},
+        {"downloadSpeed", state == "active" ? "2048" : "0"},
+        {"files", Json::array({{{"path", "/downloads/" + (name != names_.end()
+                                                              ? name->second
+                                                              : std::string("file.bin"))}}})}};
+    if (state == "error") status["errorMessage"] = "Network problem has occurred";
+    return status;
+  }
+  if (method == "aria2.pause" && (state == "active" || state == "waiting")) {
+    states_[gid] = "paused";
+    return gid;
+  }
+  if (method == "aria2.unpause" && state == "paused") {
+    states_[gid] = "active";
+    return gid;
+  }
+  if (method == "aria2.remove" && (state == "active" || state == "waiting" || state == "paused")) {
+    states_[gid] = "removed";
+    return gid;
+  }
+  if (method == "aria2.removeDownloadResult" &&
+      (state == "complete" || state == "error" || state == "removed")) {
+    states_.erase(gid);
+    return "OK";
+  }
+  return Error("cannot " + method + " GID#" + gid);
+}
+
 void FakeAria2::Answer(const RecordedRequest& request, Connection& connection) {
   const Json call = Json::parse(request.body, nullptr, false);
   if (!call.is_object() || !call.contains("method") || !call["method"].is_string()) {
@@ -66,64 +144,36 @@ void FakeAria2::Answer(const RecordedRequest& request, Connection& connection) {
   }
   const std::string method = call["method"];
   const Json params = call.value("params", Json::array());
+  const auto failed = [](const Json& result) {
+    return result.is_object() && result.contains("code");
+  };
   std::unique_lock<std::mutex> lock(mutex_);
-  calls_.push_back(method);
+  const std::size_t first = calls_.size();
   Json answer = {{"jsonrpc", "2.0"}, {"id", call.value("id", Json())}};
-  // Each call's first parameter is the "token:..." secret, then the gid.
-  std::string gid;
-  if (params.size() > 1 && params[1].is_string()) gid = params[1].get<std::string>();
-  const auto known = states_.find(gid);
-  const std::string state = known != states_.end() ? known->second : "";
-  if (method == "aria2.addUri") {
-    if (!refusal_.empty()) {
-      answer["error"] = Error(refusal_);
-    } else {
-      char made[17];
-      std::snprintf(made, sizeof made, "%016x", nextGid_++);
-      states_[made] = newState_;
-      answer["result"] = made;
-    }
-  } else if (method == "system.multicall") {
-    if (stallRefreshes_) {
-      lock.unlock();
-      connection.Stall(Scaled(std::chrono::seconds(60)));
-      return;
-    }
-    Json results = Json::array();
-    for (const Json& inner : params.at(0)) {
-      const std::string asked = inner["params"][1];
-      const auto it = states_.find(asked);
-      if (it == states_.end()) {
-        results.push_back(Error("GID " + asked + " is not found"));
-        continue;
+  if (method == "system.multicall" && params.size() == 1 && params[0].is_array()) {
+    for (const Json& inner : params[0])
+      if (inner.value("methodName", "") == "aria2.tellStatus" && stallRefreshes_) {
+        calls_.push_back("aria2.tellStatus");
+        ++requestsWith_["aria2.tellStatus"];
+        lock.unlock();
+        connection.Stall(Scaled(std::chrono::seconds(60)));
+        return;
       }
-      Json status = {{"gid", asked},
-                     {"status", it->second},
-                     {"totalLength", "1048576"},
-                     {"completedLength", it->second == "complete" ? "1048576" : "524288"},
-                     {"downloadSpeed", it->second == "active" ? "2048" : "0"},
-                     {"files", Json::array({{{"path", "/downloads/file.bin"}}})}};
-      if (it->second == "error") status["errorMessage"] = "Network problem has occurred";
-      results.push_back(Json::array({status}));
+    Json results = Json::array();
+    for (const Json& inner : params[0]) {
+      const Json result = Call(inner.value("methodName", ""), inner.value("params", Json::array()));
+      results.push_back(failed(result) ? result : Json::array({result}));
     }
     answer["result"] = results;
-  } else if (method == "aria2.pause" && (state == "active" || state == "waiting")) {
-    states_[gid] = "paused";
-    answer["result"] = gid;
-  } else if (method == "aria2.unpause" && state == "paused") {
-    states_[gid] = "active";
-    answer["result"] = gid;
-  } else if (method == "aria2.remove" &&
-             (state == "active" || state == "waiting" || state == "paused")) {
-    states_[gid] = "removed";
-    answer["result"] = gid;
-  } else if (method == "aria2.removeDownloadResult" &&
-             (state == "complete" || state == "error" || state == "removed")) {
-    states_.erase(gid);
-    answer["result"] = "OK";
   } else {
-    answer["error"] = Error("cannot " + method + " GID#" + gid);
+    const Json result = Call(method, params);
+    answer[failed(result) ? "error" : "result"] = result;
   }
+  std::vector<std::string> carried(calls_.begin() + static_cast<std::ptrdiff_t>(first),
+                                   calls_.end());
+  std::sort(carried.begin(), carried.end());
+  carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
+  for (const std::string& each : carried) ++requestsWith_[each];
   lock.unlock();
   connection.Respond(200, answer.dump(), "Content-Type: application/json-rpc\r\n");
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A stand-in for aria2's JSON-RPC interface on loopback: it answers addUri,
-// tellStatus (in system.multicall), pause, unpause, remove and
-// removeDownloadResult as aria2 does, lets a test put a download in any state
-// at once, and records every call it was sent.
+// tellStatus, pause, unpause, remove and removeDownloadResult, alone or in
+// system.multicall, as aria2 does, lets a test put a download in any state at
+// once, and records every call and every request it was sent.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,19 +23,31 @@ class FakeAria2 {
 
   // The state ("active", "paused", "complete", "error", ...) new downloads get.
   void SetNewState(const std::string& state);
+  // The length new downloads get (1 MiB unless set); an active one is half
+  // done, a paused one a quarter.
+  void SetNewLength(std::uint64_t bytes);
   // aria2.addUri answers this error instead of a gid, when not empty.
   void RefuseAdding(const std::string& message);
-  // tellStatus calls are never answered (until the stand-in goes).
+  // Requests with tellStatus calls are never answered (until the stand-in goes).
   void StallRefreshes();
+  // Puts a download in a state at once ("" forgets it).
+  void SetState(const std::string& gid, const std::string& state);
+  // The HTTP requests it was sent.
+  int Requests() const;
 
   std::string StateOf(const std::string& gid) const;  // "" once forgotten
   std::string LastGid() const;
-  // Every method called, in order; a refresh counts as "system.multicall".
+  // Every method called, in order; the calls inside a system.multicall each
+  // count as their own.
   std::vector<std::string> Calls() const;
   int CountOf(const std::string& method) const;
+  // The HTTP requests that carried at least one call of the method.
+  int RequestsWith(const std::string& method) const;
 
  private:
   void Answer(const RecordedRequest& request, Connection& connection);
+  // One call's result, or its error object (holding "code").
+  nlohmann::json Call(const std::string& method, const nlohmann::json& params);
 
   mutable std::mutex mutex_;
   std::string newState_ = "active";
@@ -41,7 +55,11 @@ class FakeAria2 {
   bool stallRefreshes_ = false;
   int nextGid_ = 0x1000;
   std::map<std::string, std::string> states_;  // gid to state
+  std::uint64_t newLength_ = 1 << 20;
+  std::map<std::string, std::string> names_;  // gid to the "out" it was added with
+  std::map<std::string, std::uint64_t> lengths_;
   std::vector<std::string> calls_;
+  std::map<std::string, int> requestsWith_;
   LoopbackServer server_;  // last: it stops answering before the rest goes
 };
 
