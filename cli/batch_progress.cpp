@@ -1,6 +1,5 @@
 #include "cli/batch_progress.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/interruption.h"
+#include "cli/terminal_output.h"
 #include "web/thread.h"
 
 namespace tessaly::cli {
@@ -21,7 +21,6 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);  // at most ten a 
 constexpr auto kRateEvery = std::chrono::seconds(1);
 // A batch that ends at once (one address, a quick answer) draws nothing.
 constexpr auto kFirstDrawAfter = std::chrono::milliseconds(250);
-constexpr int kDefaultColumns = 80;
 // Back to the line's first column and everything on it cleared.
 constexpr const char* kEraseLine = "\r\x1b[K";
 
@@ -31,22 +30,6 @@ std::string RateText(double perSecond) {
   char text[16];
   std::snprintf(text, sizeof text, perSecond < 10 ? "%.1f" : "%.0f", perSecond);
   return text;
-}
-
-int TerminalColumns(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
-}
-
-void WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t now = write(fd, text.data() + written, text.size() - written);
-    if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) return;  // a terminal that went away: the line is only for show
-    written += static_cast<std::size_t>(now);
-  }
 }
 
 }  // namespace
@@ -139,7 +122,7 @@ void BatchProgress::Finish() {
 void BatchProgress::Erase() {
   if (!shown_) return;
   NoteProgressLine(-1);
-  WriteAll(fd_, kEraseLine);
+  WriteShown(fd_, kEraseLine);
   shown_ = false;
 }
 
@@ -150,7 +133,7 @@ void BatchProgress::Draw() {
   const std::string line = BatchProgressLine(tally_, rate, TerminalColumns(fd_));
   // A terminal too narrow for any of it gets nothing, not even the erasing.
   if (!line.empty()) {
-    WriteAll(fd_, kEraseLine + line);
+    WriteShown(fd_, kEraseLine + line);
     shown_ = true;
     NoteProgressLine(fd_);
   }

@@ -1,19 +1,18 @@
 #include "cli/progress_bars.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/terminal_output.h"
 #include "cli/terminal_text.h"
 #include "text/utf8.h"
 
 namespace tessaly::cli {
 namespace {
 
-constexpr int kDefaultColumns = 80;
 constexpr int kShortestBar = 10;
 constexpr int kLongestBar = 30;
 constexpr int kShortestName = 4;
@@ -41,22 +40,6 @@ std::string NameIn(const std::string& name, int columns) {
     used += 3;
   }
   return shown + Blanks(columns - static_cast<int>(used));
-}
-
-int TerminalColumns(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
-}
-
-void WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t now = write(fd, text.data() + written, text.size() - written);
-    if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) return;  // a terminal that went away: the bars are only for show
-    written += static_cast<std::size_t>(now);
-  }
 }
 
 // The figures after the bar, and whether there is a bar at all.
@@ -138,7 +121,7 @@ void ProgressBars::Draw(const std::vector<std::string>& names,
   for (std::size_t i = 0; i < count; ++i)
     frame += "\r\x1b[K" + ProgressLine(shown[i], statuses[i], layout, columns) + "\n";
   drawnLines_ = static_cast<int>(count);
-  WriteAll(fd_, frame);
+  WriteShown(fd_, frame);
 }
 
 }  // namespace tessaly::cli
