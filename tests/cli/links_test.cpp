@@ -22,7 +22,8 @@ using tessaly::testing::LoopbackServer;
 
 // "年度报告.pdf" percent-encoded as UTF-8, as a site writes a link's address.
 constexpr std::string_view kName = "%E5%B9%B4%E5%BA%A6%E6%8A%A5%E5%91%8A.pdf";
-const std::string kBytes = std::string("%PDF\0\x01\xFF report", 16);
+constexpr char kRawBytes[] = "%PDF\0\x01\xFF report";
+const std::string kBytes(kRawBytes, sizeof kRawBytes - 1);
 
 class LinksTest : public ::testing::Test {
  protected:
