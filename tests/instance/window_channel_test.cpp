@@ -31,10 +31,12 @@ using testing::WaitUntil;
 class WindowChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Short: a socket's path must fit in 108 bytes.
+    // Short: a socket's path must fit in 108 bytes. Under /tmp, not TMPDIR:
+    // another user must reach it once it is opened up, and TMPDIR may be a
+    // private folder (the test command's is).
     static int count = 0;
-    folder = std::filesystem::temp_directory_path() /
-             ("tc-" + std::to_string(getpid()) + "-" + std::to_string(++count));
+    folder = std::filesystem::path("/tmp") /
+             ("tessaly-tc-" + std::to_string(getpid()) + "-" + std::to_string(++count));
     std::filesystem::remove_all(folder);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     path = (folder / "tessaly-window").string();
