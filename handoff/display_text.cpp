@@ -15,19 +15,20 @@ bool IsHiddenControl(char32_t point) {
 std::string DisplayText(std::string_view input, std::size_t maxBytes) {
   std::string out;
   out.reserve(std::min(input.size(), maxBytes));
-  std::string shown;
   for (std::size_t at = 0; at < input.size();) {
     const auto [point, length] = DecodeUtf8At(input, at);
     at += length;
-    shown.clear();
+    const std::size_t before = out.size();
     if (point == '\t' || point == '\n' || point == '\r')
-      shown = " ";
+      out += ' ';
     else if (IsHiddenControl(point))
-      shown = "?";
+      out += '?';
     else
-      AppendUtf8(shown, point);
-    if (shown.size() > maxBytes - out.size()) return out + "...";
-    out += shown;
+      AppendUtf8(out, point);
+    if (out.size() > maxBytes) {
+      out.resize(before);
+      return out + "...";
+    }
   }
   return out;
 }

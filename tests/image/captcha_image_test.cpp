@@ -306,9 +306,10 @@ TEST(ReencodeImage, EveryShortPrefixIsReadSafely) {
     const std::string image(testing::DrawImage(format).view());
     for (std::size_t length = 0; length < 64 && length < image.size(); ++length) {
       Bytes encoded;
-      if (ReencodeImage(Bytes(std::string_view(image).substr(0, length)), 2, {}, &encoded))
+      if (ReencodeImage(Bytes(std::string_view(image).substr(0, length)), 2, {}, &encoded)) {
         EXPECT_EQ(encoded.view().substr(0, 3), "\xFF\xD8\xFF")
             << static_cast<int>(format) << " cut at " << length;
+      }
     }
   }
   for (const std::string_view riff : {"RIFF", "RIFF\x01", "RIFF\x01\x02\x03", "RIFFxxxxWEB"})
