@@ -123,6 +123,8 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);  // ignored here, but not for the solver
   sigaddset(&defaults, SIGINT);
+  // Here every thread blocks the signals a thread of ours waits for; the
+  // solver starts with none blocked, as any program expects to.
   sigset_t none;
   sigemptyset(&none);
   bool ready =
