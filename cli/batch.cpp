@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "cli/interruption.h"
 #include "cli/resolve_link.h"
 #include "handoff/wrapped_link.h"
 #include "web/thread.h"
@@ -38,7 +39,8 @@ class BatchQueue {
 
   std::optional<Job> Take() {
     std::lock_guard reading(readMutex_);
-    if (ended_) return std::nullopt;
+    // A signal came: the program ends any moment, and nothing new starts.
+    if (ended_ || Ending()) return std::nullopt;
     const std::size_t index = taken_;
     {
       std::unique_lock lock(mutex_);

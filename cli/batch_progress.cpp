@@ -121,8 +121,7 @@ void BatchProgress::Finish() {
 
 void BatchProgress::Erase() {
   if (!shown_) return;
-  NoteProgressLine(-1);
-  WriteShown(fd_, kEraseLine);
+  ChangeProgressLine(fd_, false, [&] { WriteShown(fd_, kEraseLine); });
   shown_ = false;
 }
 
@@ -133,9 +132,11 @@ void BatchProgress::Draw() {
   const std::string line = BatchProgressLine(tally_, rate, TerminalColumns(fd_));
   // A terminal too narrow for any of it gets nothing, not even the erasing.
   if (!line.empty()) {
-    WriteShown(fd_, kEraseLine + line);
-    shown_ = true;
-    NoteProgressLine(fd_);
+    // Not once the program is ending: the ending has erased it for good.
+    ChangeProgressLine(fd_, true, [&] {
+      WriteShown(fd_, kEraseLine + line);
+      shown_ = true;
+    });
   }
   lastDraw_ = now;
   dirty_ = false;

@@ -109,8 +109,9 @@ bool SameTerminal(int fd, int terminalFd) {
 int main(int argc, char** argv) {
   // The terminal's character set decides whether pictures may use block symbols.
   std::setlocale(LC_CTYPE, "");
-  if (!InstallInterruptHandler()) {
-    std::fputs("tessaly-cli: cannot install the handler for Ctrl-C\n", stderr);
+  // Before any other thread starts: they all inherit the blocked signals.
+  if (!StartInterruptionWatch()) {
+    std::fputs("tessaly-cli: cannot watch for Ctrl-C\n", stderr);
     return 1;
   }
 

@@ -118,9 +118,10 @@ std::string WritePicture(const std::string& path, const Bytes& picture) {
   // A whole picture at every moment, even with several jobs: written aside,
   // then renamed over the name.
   std::string scratch = path + ".XXXXXX";
-  const int fd = mkostemp(scratch.data(), O_CLOEXEC);
-  if (fd < 0) return failed + ": " + std::strerror(errno);
-  const int slot = RegisterScratchFile(scratch);
+  const ScratchFile made = CreateScratchFile(scratch, 0);
+  if (made.fd < 0) return failed + ": " + std::strerror(made.error);
+  const int fd = made.fd;
+  const int slot = made.slot;
   int error = WriteAll(fd, picture.view());
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(scratch.c_str(), path.c_str()) != 0) error = errno;

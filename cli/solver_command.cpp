@@ -65,13 +65,14 @@ class PictureFile {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern =
         std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tessaly-captcha-XXXXXX.jpg";
-    const int fd = mkostemps(pattern.data(), 4, O_CLOEXEC);  // mode 0600
-    if (fd < 0) {
-      error_ = std::string("cannot create the captcha file: ") + std::strerror(errno);
+    const ScratchFile made = CreateScratchFile(pattern, 4);  // mode 0600
+    if (made.fd < 0) {
+      error_ = std::string("cannot create the captcha file: ") + std::strerror(made.error);
       return;
     }
     path_ = pattern;
-    slot_ = RegisterScratchFile(path_);
+    slot_ = made.slot;
+    const int fd = made.fd;
     ScopedFd file(fd);
     std::string_view left = picture.view();
     while (!left.empty()) {
@@ -122,6 +123,8 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);  // ignored here, but not for the solver
   sigaddset(&defaults, SIGINT);
+  // Here every thread blocks the signals a thread of ours waits for; the
+  // solver starts with none blocked, as any program expects to.
   sigset_t none;
   sigemptyset(&none);
   bool ready =
@@ -160,7 +163,6 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 struct SolverEnd {
   bool inTime = false;    // it ended, or answered, before the deadline
-  int status = -1;        // its wait status; -1 when it could not be waited for
   std::string line;       // the first line it printed
   bool lingered = false;  // it printed its line and was still running after a grace
 };
@@ -171,7 +173,7 @@ struct SolverEnd {
 // short grace after its line lingers (it is ended by the caller): its answer
 // counts all the same. A child the solver left behind may hold the pipe open:
 // the turn ends when the solver has ended and its output so far is read, not
-// at the pipe's end.
+// at the pipe's end. The solver is left to the caller to reap.
 SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
   // How often the solver is looked at while its output stays quiet.
   constexpr int kLookMs = 10;
@@ -185,11 +187,11 @@ SolverEnd AwaitSolver(pid_t pid, int fd, Clock::time_point deadline) {
   bool ended = false;
   for (;;) {
     if (!ended) {
-      const pid_t waited = waitpid(pid, &end.status, WNOHANG);
-      if (waited == pid || (waited < 0 && errno != EINTR)) {
-        ended = true;
-        if (waited < 0) end.status = -1;
-      }
+      // Seen ended but not reaped: until the caller forgets it, its id must
+      // stay its own.
+      siginfo_t info{};
+      const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((waited == 0 && info.si_pid == pid) || (waited < 0 && errno != EINTR)) ended = true;
     }
     if (lineEnded && !ended && Clock::now() >= lineEndedAt + kGraceAfterLine) {
       end.lingered = true;
@@ -270,21 +272,27 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
     return {{}, std::string("cannot make a pipe for the solver: ") + std::strerror(errno), false};
   ScopedFd readEnd(ends[0]);
   ScopedFd writeEnd(ends[1]);
-  const Spawned solver = Spawn(command_, picture.path(), writeEnd.get());
+  std::string spawnError;
+  const StartedSolver solver = StartRegisteredSolver([&] {
+    Spawned spawned = Spawn(command_, picture.path(), writeEnd.get());
+    spawnError = std::move(spawned.error);
+    return spawned.pid;
+  });
   writeEnd.Reset();  // the solver holds the only write end now
-  if (solver.pid < 0) return {{}, solver.error, true};
-  const int slot = RegisterSolver(solver.pid);
+  if (solver.ending) return {{}, "the program is ending", true};
+  if (solver.group < 0) return {{}, spawnError, true};
 
-  const SolverEnd end = AwaitSolver(solver.pid, readEnd.get(), Clock::now() + timeout_);
+  const SolverEnd end = AwaitSolver(solver.group, readEnd.get(), Clock::now() + timeout_);
   readEnd.Reset();  // a child left behind that writes on gets a broken pipe, not us
   const bool inTime = end.inTime;
-  int status = end.status;
-  if (!inTime || end.lingered) {
-    kill(-solver.pid, SIGKILL);
-    while (waitpid(solver.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  if (!inTime || end.lingered) kill(-solver.group, SIGKILL);
+  ForgetSolver(solver.slot);
+  int status = -1;
+  while (waitpid(solver.group, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    status = -1;
+    break;
   }
-  ForgetSolver(slot);
   if (end.lingered) status = 0;  // ended by us after it answered
 
   if (!inTime)

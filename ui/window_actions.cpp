@@ -102,8 +102,7 @@ void WindowActions::OnGetAddress() {
     // A captcha asked for after this click has stopped the one waited for,
     // perhaps half-way through the page it fetched: the confirmation then
     // stands for no one page and is not sent.
-    if (state.WaitForCaptchaSteps(after) && state.LastCaptchaStepMarked() == after)
-      FetchAddresses(state, window, settings);
+    FetchAddresses(state, window, settings, after);
   });
   window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   window_->SetButtonDisabled(controls::kGetAddressButton, true);

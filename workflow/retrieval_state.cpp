@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "workflow/download_page.h"
+
 namespace tessaly {
 
 Text RetrievalState::Get(Field field) const {
@@ -31,6 +33,24 @@ void RetrievalState::Record(Exchange exchange, std::optional<ExchangeOutcome> ou
       report_.confirmation = outcome;
       break;
   }
+}
+
+std::optional<Text> RetrievalState::TakeConfirmBody(
+    const Text& captcha, std::optional<std::uint64_t> captchaStepsBefore) {
+  std::lock_guard lock(mutex_);
+  if (released_ || CurrentThreadStopRequested()) return std::nullopt;
+  if (captchaStepsBefore && (*captchaStepsBefore != lastStepMarked_ || !pageShown_))
+    return std::nullopt;
+  Text body = BuildConfirmBody(fields_[static_cast<std::size_t>(Field::fileId)],
+                               fields_[static_cast<std::size_t>(Field::hashKey)], captcha);
+  fields_[static_cast<std::size_t>(Field::confirmBody)] = body;
+  return body;
+}
+
+void RetrievalState::PageShown() {
+  std::lock_guard lock(mutex_);
+  if (released_ || CurrentThreadStopRequested()) return;
+  pageShown_ = true;
 }
 
 StepReport RetrievalState::Report() const {
@@ -64,18 +84,19 @@ RetrievalState::CaptchaTurn::~CaptchaTurn() {
 }
 
 std::unique_ptr<RetrievalState::CaptchaStepMark> RetrievalState::MarkCaptchaStep() {
-  std::lock_guard lock(stepsMutex_);
+  std::lock_guard lock(mutex_);
   stepsRunning_.insert(++lastStepMarked_);
+  pageShown_ = false;
   return std::make_unique<CaptchaStepMark>(this, lastStepMarked_);
 }
 
 std::uint64_t RetrievalState::LastCaptchaStepMarked() const {
-  std::lock_guard lock(stepsMutex_);
+  std::lock_guard lock(mutex_);
   return lastStepMarked_;
 }
 
 bool RetrievalState::WaitForCaptchaSteps(std::uint64_t last) {
-  std::unique_lock lock(stepsMutex_);
+  std::unique_lock lock(mutex_);
   const auto ended = [this, last] {
     return stepsRunning_.empty() || *stepsRunning_.begin() > last;
   };
@@ -87,7 +108,7 @@ bool RetrievalState::WaitForCaptchaSteps(std::uint64_t last) {
 
 RetrievalState::CaptchaStepMark::~CaptchaStepMark() {
   {
-    std::lock_guard lock(owner_->stepsMutex_);
+    std::lock_guard lock(owner_->mutex_);
     owner_->stepsRunning_.erase(number_);
   }
   owner_->stepEnded_.notify_all();

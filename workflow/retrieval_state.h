@@ -50,6 +50,21 @@ class RetrievalState {
   void Record(Exchange exchange, std::optional<ExchangeOutcome> outcome);
   StepReport Report() const;
 
+  // The confirmation body for the typed `captcha`, made from the file id and
+  // hash key as they stand and kept in confirmBody, all in one step under the
+  // state's lock. With `captchaStepsBefore` (the last captcha step marked
+  // when the confirmation was asked for), none when a newer captcha step has
+  // been marked since, or the page that step fetched was not wholly kept and
+  // shown: the values would then be of no one page, or of a page whose
+  // picture the user never saw. None too once released or when the calling
+  // step has been told to stop.
+  std::optional<Text> TakeConfirmBody(const Text& captcha,
+                                      std::optional<std::uint64_t> captchaStepsBefore);
+  // The calling captcha step has kept its page's values and shown its
+  // picture: a confirmation may now stand for that page. Dropped when the
+  // step has been told to stop.
+  void PageShown();
+
   // The step thread started last; written and read on the window's thread only.
   ThreadHandle workerThread;
 
@@ -79,7 +94,8 @@ class RetrievalState {
   // captcha steps asked for before it fetched; otherwise it posts a code the
   // user read off one file with another file's values. A captcha step is
   // marked when it is asked for, on the window's thread, and the mark is
-  // dropped when the step ends, whether it was stopped or not.
+  // dropped when the step ends, whether it was stopped or not. Marking one
+  // leaves the kept page no longer shown until that step shows its own.
   class CaptchaStepMark {
    public:
     CaptchaStepMark(RetrievalState* owner, std::uint64_t number) : owner_(owner), number_(number) {}
@@ -99,16 +115,18 @@ class RetrievalState {
   bool WaitForCaptchaSteps(std::uint64_t last);
 
  private:
+  // The fields, the report and the captcha steps: one lock, so a
+  // confirmation's decision and its values are one step.
   mutable std::mutex mutex_;
   // A flag under a plain mutex rather than a timed mutex: ThreadSanitizer
   // cannot see the timed lock of this C library.
   std::mutex turnMutex_;
   std::condition_variable turnFreed_;
   bool turnTaken_ = false;
-  mutable std::mutex stepsMutex_;
   std::condition_variable stepEnded_;
   std::uint64_t lastStepMarked_ = 0;
   std::set<std::uint64_t> stepsRunning_;
+  bool pageShown_ = true;  // nothing fetched yet is no mixed page either
   std::array<Text, 8> fields_;
   StepReport report_;
   bool released_ = false;

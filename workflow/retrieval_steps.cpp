@@ -59,6 +59,7 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
   state.Record(Exchange::captcha, captchaOutcome);
   if (Stopped()) return;
   window.SetPicture(controls::kCaptchaPicture, picture);
+  state.PageShown();
 
   // The page's own failure, already shown, says enough.
   if (!picture.empty() || !pageFailure.empty()) return;
@@ -68,17 +69,21 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
                            description.empty() ? line : ConcatText(description, "\r\n", line));
 }
 
-void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings) {
-  state.Set(Field::pageUrl, ConfirmUrl(settings.serviceHost));
+void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings,
+                    std::optional<std::uint64_t> captchaStepsBefore) {
+  if (captchaStepsBefore && !state.WaitForCaptchaSteps(*captchaStepsBefore)) return;
   const Text captcha = window.ReadEditText(controls::kCaptchaBox);
-  state.Set(Field::confirmBody,
-            BuildConfirmBody(state.Get(Field::fileId), state.Get(Field::hashKey), captcha));
+  // Whether it goes out and what it carries are decided together: a newer
+  // captcha step can be marked at any moment between two separate reads.
+  const std::optional<Text> body = state.TakeConfirmBody(captcha, captchaStepsBefore);
+  if (!body) return;
+  state.Set(Field::pageUrl, ConfirmUrl(settings.serviceHost));
 
   state.Record(Exchange::confirmation, std::nullopt);
   Text pageUrl = state.Get(Field::pageUrl);
   ExchangeOutcome outcome;
-  const Bytes result = TimedRequest(
-      pageUrl, {.method = 1, .body = ToBytes(state.Get(Field::confirmBody)), .outcome = &outcome});
+  const Bytes result =
+      TimedRequest(pageUrl, {.method = 1, .body = ToBytes(*body), .outcome = &outcome});
   state.Record(Exchange::confirmation, outcome);
   if (Stopped()) return;
 

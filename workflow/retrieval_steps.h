@@ -2,6 +2,9 @@
 // The two steps of a retrieval. Each runs from start to end on a thread of its
 // own and never waits for the user.
 
+#include <cstdint>
+#include <optional>
+
 #include "workflow/retrieval_state.h"
 #include "workflow/settings.h"
 #include "workflow/window_controls.h"
@@ -15,7 +18,11 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
 
 // Posts the typed captcha with the kept values and fills the three address
 // boxes from the result page, or says the captcha was wrong (only when the
-// service answered) or what failed.
-void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings);
+// service answered) or what failed. With `captchaStepsBefore` (the last
+// captcha step marked when the user asked), it first waits for those steps
+// to end, and sends nothing when a newer captcha step overtook them or their
+// page was not wholly kept and shown.
+void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings,
+                    std::optional<std::uint64_t> captchaStepsBefore = std::nullopt);
 
 }  // namespace tessaly

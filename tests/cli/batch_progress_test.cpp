@@ -1,15 +1,24 @@
-// The batch's progress line, built in-process: the wording that fits the
+// The batch's progress line, in-process: the wording that fits the
 // terminal, counts up to the largest there are, rates that are no number,
-// and widths a terminal should never report.
+// and widths a terminal should never report; then the line's life on a
+// stream: drawn, taken off for what is printed and for the prompt, erased.
 
 #include "cli/batch_progress.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
+
+#include "cli/terminal_output.h"
+#include "tests/support/time_scale.h"
 
 namespace tessaly::cli {
 namespace {
@@ -86,6 +95,129 @@ TEST(BatchProgressLine, ShowsTheWordingThatFitsTheTerminal) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BatchProgressLine(c.tally, c.rate, c.columns), c.line);
   }
+}
+
+// The line's life on a stream that stands in for the terminal: what the
+// program writes there, read back as it comes.
+class ProgressStream {
+ public:
+  ProgressStream() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+  }
+  ~ProgressStream() {
+    close(readEnd_);
+    close(writeEnd_);
+  }
+  int fd() const { return writeEnd_; }
+
+  // Reads until what came so far holds `text` after `from`; false when it did
+  // not come within a bound.
+  bool WaitFor(const std::string& text, std::size_t from = 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + tessaly::testing::Scaled(std::chrono::seconds(10));
+    while (seen_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline || !ReadSome(100)) return false;
+    }
+    return true;
+  }
+  // Reads what is there by now, without waiting.
+  const std::string& Drain() {
+    while (ReadSome(0)) {
+    }
+    return seen_;
+  }
+  const std::string& Seen() const { return seen_; }
+
+ private:
+  bool ReadSome(int waitMs) {
+    pollfd poller{readEnd_, POLLIN, 0};
+    if (poll(&poller, 1, waitMs) <= 0) return waitMs > 0;
+    char buffer[4096];
+    const ssize_t got = read(readEnd_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    seen_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+  std::string seen_;
+};
+
+constexpr const char* kErase = "\r\x1b[K";
+
+TEST(BatchProgress, DrawsTheTallyAndErasesItForGoodAtTheEnd) {
+  ProgressStream stream;
+  BatchProgress progress(stream.fd());
+  progress.Start();
+  progress.Count(false);
+  progress.Count(true);
+  progress.ListEnded(2);
+  ASSERT_TRUE(stream.WaitFor(std::string(kErase) + "2 of 2 done, 1 failed, ")) << stream.Seen();
+  progress.Finish();
+  const std::string& seen = stream.Drain();
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen.substr(seen.size() - 4), kErase);  // the last thing written
+  const std::size_t finished = seen.size();
+  progress.Count(false);
+  progress.Print([] {});
+  EXPECT_EQ(stream.Drain().size(), finished);  // nothing is drawn after the end
+}
+
+TEST(BatchProgress, WhatIsPrintedGoesUnderTheErasedLine) {
+  ProgressStream stream;
+  BatchProgress progress(stream.fd());
+  progress.Start();
+  progress.Count(false);
+  ASSERT_TRUE(stream.WaitFor("1 of ? done")) << stream.Seen();
+  const std::size_t before = stream.Drain().size();
+  progress.Print([&] { WriteShown(stream.fd(), "result\n"); });
+  ASSERT_TRUE(stream.WaitFor("result\n", before));
+  const std::size_t result = stream.Seen().find("result\n", before);
+  ASSERT_GE(result, before + 4);
+  EXPECT_EQ(stream.Seen().substr(result - 4, 4), kErase);
+  progress.Finish();
+}
+
+// The prompt asks on the same terminal: the line is off the screen before
+// the question and stays off until the answer came.
+TEST(BatchProgress, TheLineStepsAsideWhileTheCaptchaIsAsked) {
+  struct Asker : CaptchaSource {
+    ProgressStream* stream;
+    std::string atQuestion;
+    CaptchaAnswer Answer(const CaptchaQuestion&) override {
+      atQuestion = stream->Drain();
+      return {"abcd", {}, false};
+    }
+  };
+  ProgressStream stream;
+  BatchProgress progress(stream.fd());
+  Asker asker;
+  asker.stream = &stream;
+  HiddenWhileAsking asking(asker, progress);
+  progress.Start();
+  progress.Count(false);
+  ASSERT_TRUE(stream.WaitFor("1 of ? done")) << stream.Seen();
+  EXPECT_EQ(asking.Answer({}).code, "abcd");
+  ASSERT_GE(asker.atQuestion.size(), 4u);
+  EXPECT_EQ(asker.atQuestion.substr(asker.atQuestion.size() - 4), kErase);
+  // Back once the answer came.
+  progress.Count(true);
+  ASSERT_TRUE(stream.WaitFor("2 of ? done, 1 failed", asker.atQuestion.size())) << stream.Seen();
+  progress.Finish();
+}
+
+TEST(BatchProgress, WithoutATerminalOnlyWhatIsPrintedIsWritten) {
+  BatchProgress progress(-1);
+  progress.Start();
+  progress.Count(false);
+  int printed = 0;
+  progress.Print([&] { ++printed; });
+  progress.Finish();
+  EXPECT_EQ(printed, 1);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ class Tmux {
   bool Type(const std::string& keys) const {
     return std::system((Base() + " send-keys " + keys).c_str()) == 0;
   }
+  // Appends every byte the pane is given from now on to `path`.
+  bool Record(const std::string& path) const {
+    return std::system((Base() + " pipe-pane -o " + Quoted("cat >> " + Quoted(path))).c_str()) == 0;
+  }
   // Waits (at most 20 s) until the screen holds `text`.
   bool WaitFor(const std::string& text) const {
     for (int i = 0; i < 200; ++i) {
@@ -179,6 +183,25 @@ class BatchProgressSessionTest : public ::testing::Test, protected SolverService
            "; echo \"exit=$?\"; sleep 60";
   }
 
+  // Starts `command` once every byte it writes to the pane is recorded.
+  bool StartRecorded(const std::string& command) {
+    const std::string go = scratch.path() + "/go";
+    if (!tmux.Start("while [ ! -e " + Quoted(go) + " ]; do sleep 0.05; done; " + command) ||
+        !tmux.Record(scratch.path() + "/pane.log"))
+      return false;
+    scratch.Write("go", "");
+    return true;
+  }
+  std::string Written() const { return scratch.Read("pane.log"); }
+  // Waits (at most 20 s) until what was written holds `text` `count` times.
+  bool WaitForWritten(const std::string& text, std::size_t count = 1) const {
+    for (int i = 0; i < 400; ++i) {
+      if (Occurrences(Written(), text) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   std::string list;
   std::string twoPages;
   Tmux tmux;
@@ -221,44 +244,43 @@ TEST_F(BatchProgressSessionTest, LineShownWhileTheBatchRunsAndGoneBeforeEachResu
 // Standard error that is no terminal gets no line: the same bytes as ever.
 TEST_F(BatchProgressSessionTest, NoLineWhenStandardErrorIsAFile) {
   const std::string err = scratch.path() + "/err.txt";
-  ASSERT_TRUE(tmux.Start(Command(list, "--json --jobs 2 --retries 0 --captcha-command " +
-                                           Quoted(solver) + " 2>" + Quoted(err))));
-  bool seen = false;
-  for (int i = 0; i < 200; ++i) {
-    const std::string screen = tmux.Screen();
-    seen = seen || screen.find(" done, ") != std::string::npos;
-    if (screen.find("exit=") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(seen);
-  EXPECT_NE(tmux.Screen().find("exit=0"), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(StartRecorded(Command(list, "--json --jobs 2 --retries 0 --captcha-command " +
+                                              Quoted(solver) + " 2>" + Quoted(err))));
+  ASSERT_TRUE(WaitForWritten("exit=")) << Written();
+  EXPECT_EQ(Written().find(" done, "), std::string::npos) << Written();
+  EXPECT_NE(Written().find("exit=0"), std::string::npos) << Written();
   EXPECT_EQ(scratch.Read("err.txt"), "");
 }
 
 // The person at the prompt sees the prompt alone; the line comes back
-// between the prompts and goes at the end.
+// between the prompts and goes at the end. Read from every byte written to
+// the pane, so no drawing of the line is missed between two looks.
 TEST_F(BatchProgressSessionTest, LineStepsAsideWhileThePromptAsks) {
-  ASSERT_TRUE(tmux.Start(Command(twoPages, "")));
-  ASSERT_TRUE(tmux.WaitFor(" done, ")) << tmux.Screen();
-  for (int prompt = 1; prompt <= 2; ++prompt) {
+  ASSERT_TRUE(StartRecorded(Command(twoPages, "")));
+  // The line is erased (or was never drawn) before what follows `from`.
+  const auto lineOffBefore = [](const std::string& bytes, std::size_t at) {
+    const std::size_t drawn = bytes.rfind(" done, ", at);
+    return drawn == std::string::npos || bytes.find("\r\x1b[K", drawn) < at;
+  };
+  for (std::size_t prompt = 1; prompt <= 2; ++prompt) {
     SCOPED_TRACE("prompt " + std::to_string(prompt));
-    bool asked = false;
-    for (int i = 0; i < 200 && !asked; ++i) {
-      asked = Occurrences(tmux.Screen(), "Captcha (try 1 of 3") == static_cast<std::size_t>(prompt);
-      if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(asked) << tmux.Screen();
-    // Some redraws later, still off the screen.
-    std::this_thread::sleep_for(tessaly::testing::Scaled(std::chrono::milliseconds(400)));
-    EXPECT_EQ(tmux.Screen().find(" done, "), std::string::npos) << tmux.Screen();
-    tmux.Type(service.LastCaptchaCode() + " Enter");
-    if (prompt == 1) {
-      ASSERT_TRUE(tmux.WaitFor("1 of ? done, 0 failed")) << tmux.Screen();
-    }
+    ASSERT_TRUE(WaitForWritten("Captcha (try 1 of 3", prompt)) << Written();
+    const std::string asked = Written();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < prompt; ++i) at = asked.find("Captcha (try 1 of 3", at + 1);
+    EXPECT_TRUE(lineOffBefore(asked, at)) << asked;
+    const std::string code = service.LastCaptchaCode();
+    tmux.Type(code + " Enter");
+    if (prompt == 2) break;
+    // Back once the answer is taken (the terminal's echo of it), not before.
+    ASSERT_TRUE(WaitForWritten("1 of ? done, 0 failed", 1)) << Written();
+    const std::string after = Written();
+    EXPECT_GT(after.find(" done, ", at), after.find(code, at)) << after;
   }
-  ASSERT_TRUE(tmux.WaitFor("exit=")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("exit=0"), std::string::npos) << tmux.Screen();
-  EXPECT_EQ(tmux.Screen().find(" done, "), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(WaitForWritten("exit=", 1)) << Written();
+  const std::string all = Written();
+  EXPECT_NE(all.find("exit=0"), std::string::npos) << all;
+  EXPECT_TRUE(lineOffBefore(all, all.find("exit="))) << all;
 }
 
 }  // namespace

@@ -20,10 +20,6 @@
 
 extern char** environ;
 
-#if defined(__SANITIZE_THREAD__)
-#define TESSALY_TESTS_UNDER_THREAD_SANITIZER 1
-#endif
-
 namespace tessaly::cli::testing {
 namespace {
 
@@ -130,12 +126,7 @@ TEST(UnsafePeers, TerminateEndsAtOnceAndLeavesNoSolverOrPicture) {
   for (int i = 0; i < 300 && Alive(solverPid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(Alive(solverPid));
-#ifndef TESSALY_TESTS_UNDER_THREAD_SANITIZER
-  // ThreadSanitizer runs a signal handler deferred, in its own way: there the
-  // picture has been seen left behind, so the plain and AddressSanitizer runs
-  // are the ones that check it.
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
-#endif
 }
 
 }  // namespace

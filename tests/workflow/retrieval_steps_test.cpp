@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "demo/demo_files.h"
@@ -241,6 +243,96 @@ TEST(RetrievalStateWrites, AStepToldToStopWritesNothing) {
       changed.wait_for(lock, testing::Scaled(std::chrono::seconds(5)), [&] { return written; }));
   EXPECT_EQ(state.Get(Field::fileId), Text("3"));
   EXPECT_EQ(state.Get(Field::pageUrl), Text("http://h/file/3"));
+}
+
+// Whether a confirmation goes out, after the captcha steps asked for before
+// it, and the values it carries.
+struct ConfirmationCase {
+  const char* name;
+  bool newerStepMarked;       // a captcha step marked after the one waited for
+  bool pageShown;             // the step waited for kept its whole page
+  const char* expectedStart;  // nullptr: nothing is sent
+};
+
+void PrintTo(const ConfirmationCase& row, std::ostream* out) { *out << row.name; }
+
+class ConfirmationDecisionTest : public ::testing::TestWithParam<ConfirmationCase> {};
+
+TEST_P(ConfirmationDecisionTest, StandsForExactlyOnePage) {
+  const ConfirmationCase& c = GetParam();
+  RetrievalState state;
+  state.Set(Field::fileId, Text("1"));
+  state.Set(Field::hashKey, Text("key-1"));
+  const auto first = state.MarkCaptchaStep();
+  state.Set(Field::fileId, Text("2"));  // a step stopped here leaves key-1 beside it
+  if (c.pageShown) {
+    state.Set(Field::hashKey, Text("key-2"));
+    state.PageShown();
+  }
+  const std::uint64_t before = state.LastCaptchaStepMarked();
+  std::unique_ptr<RetrievalState::CaptchaStepMark> newer;
+  if (c.newerStepMarked) newer = state.MarkCaptchaStep();
+  const std::optional<Text> body = state.TakeConfirmBody(Text("ab cd"), before);
+  if (c.expectedStart == nullptr) {
+    EXPECT_FALSE(body) << body->str();
+    EXPECT_TRUE(state.Get(Field::confirmBody).empty());
+  } else {
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->str().starts_with(c.expectedStart)) << body->str();
+    EXPECT_EQ(state.Get(Field::confirmBody), *body);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfirmationDecisionTest,
+    ::testing::Values(ConfirmationCase{"page_shown", false, true,
+                                       "file_id=2&hash_key=key-2&randcode=abcd&"},
+                      ConfirmationCase{"stopped_half_way", false, false, nullptr},
+                      ConfirmationCase{"overtaken_after_shown", true, true, nullptr},
+                      ConfirmationCase{"overtaken_half_way", true, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfirmationDecision, WithoutCaptchaStepsTheKeptValuesGoOut) {
+  RetrievalState state;
+  state.Set(Field::fileId, Text("7"));
+  state.Set(Field::hashKey, Text("k7"));
+  const std::optional<Text> body = state.TakeConfirmBody(Text("x y"), std::nullopt);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->str().starts_with("file_id=7&hash_key=k7&randcode=xy&")) << body->str();
+}
+
+// Captcha steps marked and filled one after another while confirmations are
+// decided beside them: every body that goes out holds one page's file id and
+// hash key, never one's id with another's key.
+TEST(ConfirmationDecision, NoBodyMixesTwoPagesWhileStepsOvertakeIt) {
+  RetrievalState state;
+  constexpr int kSteps = 2000;
+  std::atomic<bool> done{false};
+  std::thread captchaSteps([&] {
+    for (int i = 1; i <= kSteps; ++i) {
+      const auto mark = state.MarkCaptchaStep();
+      state.Set(Field::fileId, Text(std::to_string(i)));
+      std::this_thread::yield();
+      state.Set(Field::hashKey, Text("key-" + std::to_string(i)));
+      state.PageShown();
+    }
+    done = true;
+  });
+  int sent = 0;
+  int mixed = 0;
+  while (!done) {
+    const std::uint64_t before = state.LastCaptchaStepMarked();
+    if (before == 0) continue;
+    const std::optional<Text> body = state.TakeConfirmBody(Text("c"), before);
+    if (!body) continue;
+    ++sent;
+    const std::string text = body->str();
+    const std::size_t id = text.find("file_id=") + 8;
+    const std::string fileId = text.substr(id, text.find('&', id) - id);
+    if (text.find("&hash_key=key-" + fileId + "&") == std::string::npos) ++mixed;
+  }
+  captchaSteps.join();
+  EXPECT_EQ(mixed, 0) << "of " << sent << " sent";
 }
 
 }  // namespace
