@@ -68,8 +68,8 @@ std::string HelpText() {
          "Settings, from the environment: TESSALY_SERVICE_HOST (default\n"
          "127.0.0.1:8765), TESSALY_HOME_PAGE, TESSALY_SPONSOR_PAGE, TESSALY_ARIA2_RPC,\n"
          "TESSALY_ARIA2_SECRET, TESSALY_DOWNLOAD_DIR; see tessaly(1).\n"
-         "Exit status: 0 the window was closed or took the address, 1 no display,\n"
-         "2 usage error.\n";
+         "Exit status: 0 the window was closed or took the address, 1 no display or\n"
+         "the open window refused the address (it says why), 2 usage error.\n";
 }
 
 std::string VersionText() { return std::string("tessaly ") + TESSALY_VERSION + "\n"; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/hand_over_outcome.h"
 #include "instance/channel_place.h"
 
 namespace {
@@ -39,8 +40,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const std::optional<std::string> address = tessaly::app::AddressAlone(arguments)) {
     const std::optional<std::string> channel = tessaly::ChannelPath();
-    if (channel && tessaly::HandToOpenWindow(*channel, *address) == tessaly::HandOver::delivered)
-      return 0;
+    if (channel) {
+      const tessaly::HandOverResult result =
+          tessaly::HandToOpenWindow(*channel, tessaly::RequestFromStart(*address));
+      if (result.outcome != tessaly::HandOver::noWindow) return tessaly::app::EndOfHandOver(result);
+    }
   }
   // Everything else (options, usage errors, the window itself) is the window
   // program's, with the same arguments.

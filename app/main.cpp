@@ -1,21 +1,28 @@
 // The window program, started by `tessaly` (app/launcher.cpp): read the
-// command line, hand the address to a window already open if there is one
-// (one may have opened since the launcher asked), otherwise prepare the
-// services, show the window, listen for later starts and run the loop. The
-// program ends from the window's shutdown sequence.
+// command line, take the one-window channel or hand the address to the window
+// that has it (one may have opened since the launcher asked), otherwise
+// prepare the services, show the window, follow the channel and run the loop.
+// The program ends from the window's shutdown sequence.
 #include <QApplication>
+#include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/hand_over_outcome.h"
 #include "app/qt_translation.h"
+#include "app/window_activation.h"
 #include "instance/channel_place.h"
 #include "instance/window_channel.h"
+#include "text/code_pages.h"
 #include "text/platform/qt_events.h"
 #include "ui/program_end.h"
 #include "ui/startup_settings.h"
@@ -49,8 +56,59 @@ int Answer(const tessaly::app::CommandLine& line) {
   return -1;
 }
 
-bool HandedOver(const std::optional<std::string>& channel, const std::string& address) {
-  return channel && tessaly::HandToOpenWindow(*channel, address) == tessaly::HandOver::delivered;
+// What a start comes to on the channel: the claim of it, or the exit status
+// of handing over to the window that has it.
+struct ChannelStart {
+  std::optional<tessaly::ChannelClaim> claim;
+  std::optional<int> exitStatus;
+};
+
+// How long a start waits for a window that holds the channel's lock but does
+// not listen (yet, or any more) before it runs without the channel.
+constexpr std::chrono::seconds kClaimPatience{5};
+
+// Takes the channel, or hands the request to the window that took it. Without
+// a request, a taken channel is left to the caller.
+ChannelStart ClaimOrHandOver(const std::string& channel,
+                             const std::optional<tessaly::HandOverRequest>& request) {
+  const auto deadline = std::chrono::steady_clock::now() + kClaimPatience;
+  while (true) {
+    tessaly::ChannelClaim claim = tessaly::ChannelClaim::Take(channel);
+    switch (claim.outcome()) {
+      case tessaly::ChannelClaim::Outcome::owned:
+        return {std::move(claim), std::nullopt};
+      case tessaly::ChannelClaim::Outcome::unusable:
+        return {};
+      case tessaly::ChannelClaim::Outcome::taken:
+        break;
+    }
+    if (!request) return {};
+    const tessaly::HandOverResult result = tessaly::HandToOpenWindow(channel, *request);
+    if (result.outcome != tessaly::HandOver::noWindow)
+      return {std::nullopt, tessaly::app::EndOfHandOver(result)};
+    // The lock's holder is between its lock and its socket, or is ending.
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The window's answer to a hand-over: raised with the start's token, each
+// address taken as a fresh start takes it, each refusal's words returned.
+tessaly::HandOverReply TakeHandOver(tessaly::TessalyWindow& program,
+                                    const tessaly::HandOverRequest& request) {
+  tessaly::app::RaiseWithToken(program.Window(), request.activationToken,
+                               [&program] { program.Window().Raise(); });
+  tessaly::HandOverReply reply;
+  for (const std::string& address : request.addresses) {
+    const std::optional<tessaly::Text> refusal = program.Intake().Take(address);
+    if (refusal) {
+      const std::u16string words = tessaly::GbkToUnicode(*refusal);
+      reply.answers.push_back({false, QString::fromStdU16String(words).toStdString()});
+    } else {
+      reply.answers.push_back({true, {}});
+    }
+  }
+  return reply;
 }
 
 }  // namespace
@@ -65,12 +123,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly: %s", tessaly::app::NoDisplayText().c_str());
     return tessaly::app::kExitFailure;
   }
-  // One window per user: a window already open takes the address and raises
-  // itself, and this process ends without starting Qt at all.
+  // One window per user: the first start takes the channel's lock and listens
+  // before anything of Qt starts; any other hands its address to it and ends.
   const std::optional<std::string> channel = tessaly::ChannelPath();
   const std::optional<std::string> early =
       tessaly::app::AddressAlone(ArgumentsAfterName(argc, argv));
-  if (early && HandedOver(channel, *early)) return 0;
+  ChannelStart start;
+  if (channel) {
+    start = ClaimOrHandOver(
+        *channel, early ? std::optional(tessaly::RequestFromStart(*early)) : std::nullopt);
+    if (start.exitStatus) return *start.exitStatus;
+  }
   // Before the application starts any thread.
   bool secretRemoved = false;
   tessaly::Settings settings = tessaly::TakeSettings(secretRemoved);
@@ -88,25 +151,24 @@ int main(int argc, char** argv) {
   const tessaly::app::CommandLine line =
       tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv), /*strict=*/true);
   if (const int status = Answer(line); status >= 0) return status;
-  if (!early && HandedOver(channel, line.address)) return 0;
-  tessaly::app::InstallQtChineseTranslation(application);
+  if (channel && !early && !start.claim) {
+    start = ClaimOrHandOver(*channel, tessaly::RequestFromStart(line.address));
+    if (start.exitStatus) return *start.exitStatus;
+  }
   tessaly::InstallQtEventProcessor();
 
   // Both live for the whole run: the process ends from the window's shutdown
-  // sequence, without releasing them. The channel's socket file goes first,
-  // so the next start opens a window of its own without a stale file to try.
+  // sequence, without releasing them. The channel goes first (its socket
+  // file, then its lock), so the next start opens a window of its own.
   tessaly::TessalyWindow* program = nullptr;
-  auto* windowChannel = new tessaly::WindowChannel([&program](const std::string& address) {
-    program->Window().Raise();
-    if (!address.empty()) program->Intake().Take(address);
-  });
+  auto* windowChannel =
+      new tessaly::WindowChannel([&program](const tessaly::HandOverRequest& request) {
+        return TakeHandOver(*program, request);
+      });
   program = new tessaly::TessalyWindow(std::move(settings), [windowChannel] {
     windowChannel->Close();
     tessaly::EndProgram();
   });
-  // Without the channel (no private folder, or another window took it a moment
-  // ago) the window still works; it just does not take a second start's address.
-  if (channel) windowChannel->Listen(*channel);
   program->Window().ShowCentred();
   if (!line.address.empty()) program->Intake().Take(line.address);
 
@@ -116,5 +178,13 @@ int main(int argc, char** argv) {
       windowChannel->Close();
       tessaly::EndProgram();
     });
+  // Once the window is up: what its first frame does not need. Hand-overs
+  // meanwhile wait in the socket's queue. Without the channel (no private
+  // folder) the window still works; it just takes no second start's address.
+  auto claim = std::make_shared<std::optional<tessaly::ChannelClaim>>(std::move(start.claim));
+  QTimer::singleShot(0, [&application, windowChannel, claim] {
+    tessaly::app::InstallQtChineseTranslation(application);
+    if (*claim) windowChannel->Listen(std::move(**claim));
+  });
   return application.exec();
 }

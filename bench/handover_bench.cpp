@@ -1,7 +1,8 @@
 // Handing an address to the window already open: a whole `tessaly ADDRESS`
 // process, from its start to its exit, against a Qt program that only
-// connects to the window's local socket and writes the same bytes. Both run
-// while a real window (offscreen) listens, in a runtime folder of their own.
+// connects to the window's local socket, writes the same request and reads
+// the window's answer. Both run while a real window (offscreen) listens, in a
+// runtime folder of their own.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -50,9 +51,10 @@ struct OpenWindow {
     runtime = folder;
     setenv("XDG_RUNTIME_DIR", folder, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    socket = runtime + "/tessaly-window";
+    socket = ChannelPath().value_or("");
     pid = Spawn({TESSALY_PATH});
-    for (int tries = 0; pid > 0 && tries < 200 && !SomeoneListens(socket); ++tries)
+    // The window answers once it is up; its socket queues until then.
+    for (int tries = 0; pid > 0 && tries < 200 && !Listening(); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~OpenWindow() {
@@ -63,7 +65,9 @@ struct OpenWindow {
     std::error_code ignored;
     if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
   }
-  bool Listening() const { return pid > 0 && SomeoneListens(socket); }
+  bool Listening() const {
+    return pid > 0 && HandToOpenWindow(socket, {}).outcome == tessaly::HandOver::acknowledged;
+  }
 
   pid_t pid = -1;
   std::string runtime;

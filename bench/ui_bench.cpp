@@ -160,7 +160,7 @@ TESSALY_BENCHMARK_PAIR(
     StartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6));
 
 TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.3");
-TESSALY_RATIO_TARGET(StartUp, "<= 1.5");
+TESSALY_RATIO_TARGET(StartUp, "<= 1.3");
 
 }  // namespace
 }  // namespace tessaly

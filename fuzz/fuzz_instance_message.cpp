@@ -1,41 +1,47 @@
-// The one-window channel's reader takes bytes from any process of the user:
-// fed whole or in pieces, it never crashes, never answers more than one line,
-// and what it takes is bounded UTF-8 text without control bytes.
+// The one-window channel's readers take bytes from any process of the user:
+// fed whole or in pieces, they never crash, never read past one message, and
+// what they take writes back to the very bytes they read.
 #include "fuzz/fuzz_input.h"
 #include "instance/instance_message.h"
 #include "instance/taken_address.h"
-#include "text/utf8.h"
 
 using namespace tessaly;
 
 namespace {
 
-void CheckTaken(const InstanceMessage& message, std::string_view received) {
-  if (message.status != MessageStatus::complete) {
-    fuzz::Require(message.address.empty());
-    return;
-  }
-  fuzz::Require(message.address.size() < kLongestInstanceMessage);
-  fuzz::Require(received == InstanceMessageFor(message.address));
-  fuzz::Require(IsValidUtf8(message.address));
-  for (const char byte : message.address)
-    fuzz::Require(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F);
-  KindOfAddress(message.address);
+template <typename Message>
+void Check(const Read<Message>& read, std::string_view received,
+           std::string (*write)(const Message&), Read<Message> (*reader)(std::string_view)) {
+  if (received.size() >= kLongestInstanceMessage)
+    fuzz::Require(read.status != MessageStatus::incomplete);
+  if (read.status != MessageStatus::complete) return;
+  fuzz::Require(received.size() <= kLongestInstanceMessage);
+  fuzz::Require(write(read.message) == received);
+  // The same bytes one short: a complete message was not complete before its end.
+  fuzz::Require(reader(received.substr(0, received.size() - 1)).status ==
+                MessageStatus::incomplete);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
-  // At most one byte past the bound ever reaches the reader.
+  // At most one byte past the bound ever reaches a reader.
   const std::string_view received = whole.substr(0, kLongestInstanceMessage + 1);
-  const InstanceMessage message = ReadInstanceMessage(received);
-  CheckTaken(message, received);
-  if (received.size() >= kLongestInstanceMessage)
-    fuzz::Require(message.status != MessageStatus::incomplete);
-  // The same bytes one short: a complete line was not complete before its end.
-  if (message.status == MessageStatus::complete)
-    fuzz::Require(ReadInstanceMessage(received.substr(0, received.size() - 1)).status ==
-                  MessageStatus::incomplete);
+  const Read<HandOverRequest> request = ReadHandOverRequest(received);
+  Check(request, received, &HandOverRequestBytes, &ReadHandOverRequest);
+  for (const std::string& address : request.message.addresses) {
+    fuzz::Require(address.size() <= kLongestInstanceValue);
+    fuzz::Require(address.find('\0') == std::string::npos);
+    KindOfAddress(address);
+  }
+  fuzz::Require(request.message.addresses.size() <= kMostInstanceAddresses);
+  if (!request.message.activationToken.empty())
+    fuzz::Require(IsActivationToken(request.message.activationToken));
+  const Read<HandOverReply> reply = ReadHandOverReply(received);
+  Check(reply, received, &HandOverReplyBytes, &ReadHandOverReply);
+  for (const AddressAnswer& answer : reply.message.answers)
+    for (const char byte : answer.reason)
+      fuzz::Require(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F);
   return 0;
 }

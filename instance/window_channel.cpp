@@ -1,119 +1,136 @@
 #include "instance/window_channel.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
-
-#include "instance/channel_place.h"
-#include "instance/instance_message.h"
+#include <cerrno>
+#include <string>
+#include <utility>
 
 namespace tessaly {
 namespace {
 
-bool IsUsersAloneSocket(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return false;
-  return S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid() &&
-         (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-bool PeerIsSameUser(const QLocalSocket& peer) {
+bool PeerIsSameUser(int fd) {
   ucred credentials{};
   socklen_t length = sizeof(credentials);
-  const auto fd = static_cast<int>(peer.socketDescriptor());
-  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
          credentials.uid == ::geteuid();
 }
 
 }  // namespace
 
-WindowChannel::WindowChannel(std::function<void(const std::string&)> take,
-                             std::chrono::milliseconds patience, QObject* parent)
-    : QObject(parent),
-      take_(std::move(take)),
-      patience_(patience),
-      server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &WindowChannel::Accept);
-}
-
-WindowChannel::~WindowChannel() = default;
-
-bool WindowChannel::Listen(const std::string& path) {
-  const QString name = QString::fromStdString(path);
-  // Asked before listening: with access options, Qt makes the socket aside and
-  // renames it into place, over a file a running window listens on. A window
-  // that was killed leaves its file behind, which nobody answers on.
-  if (SomeoneListens(path)) return false;
-  if (!server_->listen(name)) {
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    if (!QLocalServer::removeServer(name) || !server_->listen(name)) return false;
+// One connection: its socket, what it sent so far, and its time limit.
+class WindowChannel::Peer : public QObject {
+ public:
+  Peer(int fd, QObject* parent)
+      : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {
+    patience_.setSingleShot(true);
   }
-  if (!IsUsersAloneSocket(path)) {
-    Close();
-    return false;
-  }
+  ~Peer() override { ::close(fd_); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  int fd() const { return fd_; }
+  QSocketNotifier& notifier() { return notifier_; }
+  QTimer& patience() { return patience_; }
+  std::string& received() { return received_; }
+
+ private:
+  int fd_;
+  QSocketNotifier notifier_;
+  QTimer patience_;
+  std::string received_;
+};
+
+WindowChannel::WindowChannel(Taker take, std::chrono::milliseconds patience, QObject* parent)
+    : QObject(parent), take_(std::move(take)), patience_(patience) {}
+
+WindowChannel::~WindowChannel() { Close(); }
+
+bool WindowChannel::Listen(ChannelClaim claim) {
+  if (claim_ || claim.outcome() != ChannelClaim::Outcome::owned) return false;
+  claim_.emplace(std::move(claim));
+  listening_ = new QSocketNotifier(claim_->ListeningSocket(), QSocketNotifier::Read, this);
+  connect(listening_, &QSocketNotifier::activated, this, &WindowChannel::Accept);
+  // Connections made before the window followed the socket are waiting.
+  QTimer::singleShot(0, this, &WindowChannel::Accept);
   return true;
 }
 
 void WindowChannel::Close() {
-  server_->close();  // removes the socket file
+  while (!peers_.empty()) End(peers_.front());
+  if (listening_ != nullptr) {
+    listening_->setEnabled(false);
+    delete listening_;
+    listening_ = nullptr;
+  }
+  if (claim_) claim_->Release();
+  claim_.reset();
 }
 
 void WindowChannel::Accept() {
-  while (QLocalSocket* peer = server_->nextPendingConnection()) {
-    if (!PeerIsSameUser(*peer)) {
-      peer->abort();
-      peer->deleteLater();
+  if (!claim_) return;
+  while (true) {
+    const int fd =
+        ::accept4(claim_->ListeningSocket(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // nothing more waiting (or no descriptor to spare: next time)
+    }
+    if (!PeerIsSameUser(fd)) {
+      ::close(fd);
       continue;
     }
-    if (static_cast<int>(peers_.size()) >= kMostPeers) {
-      QLocalSocket* oldest = peers_.front();
-      peers_.pop_front();
-      oldest->abort();
-      oldest->deleteLater();
-    }
-    Follow(peer);
+    if (static_cast<int>(peers_.size()) >= kMostPeers) End(peers_.front());
+    auto* peer = new Peer(fd, this);
+    peers_.push_back(peer);
+    connect(&peer->notifier(), &QSocketNotifier::activated, this, [this, peer] { Receive(peer); });
+    connect(&peer->patience(), &QTimer::timeout, this, [this, peer] { End(peer); });
+    peer->patience().start(patience_);
   }
 }
 
-void WindowChannel::Follow(QLocalSocket* peer) {
-  peers_.push_back(peer);
-  // Bounded: at most one byte past the longest message is ever kept.
-  auto received = std::make_shared<std::string>();
-  auto* patience = new QTimer(peer);
-  patience->setSingleShot(true);
-  // Ends the connection once, whichever comes first: the message, the time
-  // limit, or the peer leaving (abort() reports a disconnection itself).
-  auto ended = std::make_shared<bool>(false);
-  const auto end = [peer, ended] {
-    if (*ended) return;
-    *ended = true;
-    peer->abort();
-    peer->deleteLater();
-  };
-  connect(patience, &QTimer::timeout, this, end);
-  connect(peer, &QLocalSocket::disconnected, this, end);
-  connect(peer, &QObject::destroyed, this, [this, peer] {
-    peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end());
-  });
-  connect(peer, &QLocalSocket::readyRead, this, [this, peer, received, ended, end] {
-    if (*ended) return;
-    const qint64 room = static_cast<qint64>(kLongestInstanceMessage + 1 - received->size());
-    const QByteArray bytes = peer->read(room);
-    received->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const InstanceMessage message = ReadInstanceMessage(*received);
-    if (message.status == MessageStatus::incomplete) return;
-    end();
-    if (message.status == MessageStatus::complete) take_(message.address);
-  });
-  patience->start(patience_);
+void WindowChannel::Receive(Peer* peer) {
+  char buffer[16384];
+  while (true) {
+    // Bounded: at most one byte past the longest message is ever kept.
+    const std::size_t room = kLongestInstanceMessage + 1 - peer->received().size();
+    const ssize_t got = ::recv(peer->fd(), buffer, std::min(room, sizeof(buffer)), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+      End(peer);  // gone, or failed
+      return;
+    }
+    peer->received().append(buffer, static_cast<std::size_t>(got));
+    const Read<HandOverRequest> request = ReadHandOverRequest(peer->received());
+    if (request.status == MessageStatus::incomplete) continue;
+    if (request.status == MessageStatus::complete) {
+      // Answered once the window has taken every address. The answer is small
+      // and the connection's buffer empty, so it goes at once or not at all.
+      const std::string answer = HandOverReplyBytes(take_(request.message));
+      if (::send(peer->fd(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        // The peer left meanwhile: nobody to tell.
+      }
+    }
+    End(peer);
+    return;
+  }
+}
+
+void WindowChannel::End(Peer* peer) {
+  const auto found = std::find(peers_.begin(), peers_.end(), peer);
+  if (found == peers_.end()) return;
+  peers_.erase(found);
+  peer->notifier().setEnabled(false);
+  peer->patience().stop();
+  // The peer sees the end now, not when the object goes.
+  ::shutdown(peer->fd(), SHUT_RDWR);
+  // Later: this may run inside the peer's own notifier or timer.
+  peer->deleteLater();
 }
 
 }  // namespace tessaly

@@ -12,21 +12,23 @@ AddressIntake::AddressIntake(std::shared_ptr<RetrievalState> state,
                              std::shared_ptr<WindowControls> window, IntakeHooks hooks)
     : state_(std::move(state)), window_(std::move(window)), hooks_(std::move(hooks)) {}
 
-void AddressIntake::Take(std::string_view address) {
+std::optional<Text> AddressIntake::Take(std::string_view address) {
   const std::string_view trimmed = WithoutBlanksAround(address);
   switch (KindOfAddress(trimmed)) {
     case AddressKind::wrappedLink:
-      TakeLink(trimmed);
-      return;
+      return TakeLink(trimmed);
     case AddressKind::pageAddress:
       window_->SetEditText(controls::kPageAddressBox, Utf8BytesToGbk(Bytes(trimmed)));
       hooks_.getCaptcha();
-      return;
-    case AddressKind::other:
+      return std::nullopt;
+    case AddressKind::other: {
       // Nothing is cleared: what the window shows stays usable.
-      window_->SetLabelCaption(controls::kInfoLabel, RefusedLinkLine(LinkRefusal::notALink));
-      return;
+      Text refusal = RefusedLinkLine(LinkRefusal::notALink);
+      window_->SetLabelCaption(controls::kInfoLabel, refusal);
+      return refusal;
+    }
   }
+  return std::nullopt;
 }
 
 bool AddressIntake::TakeLinkInPageBox() {
@@ -40,7 +42,7 @@ bool AddressIntake::TakeLinkInPageBox() {
   return true;
 }
 
-void AddressIntake::TakeLink(std::string_view link) {
+std::optional<Text> AddressIntake::TakeLink(std::string_view link) {
   hooks_.stopSteps();
   const LinkDecoding decoding = DecodeWrappedLink(link);
   Text plain;
@@ -61,8 +63,13 @@ void AddressIntake::TakeLink(std::string_view link) {
   window_->SetEditText(controls::kThunderBox, thunder);
   window_->SetEditText(controls::kFlashgetBox, flashget);
   boxesFromLink_ = true;
-  window_->SetLabelCaption(controls::kInfoLabel, decoding.link ? DecodedLinkLine(*decoding.link)
-                                                               : RefusedLinkLine(decoding.refusal));
+  if (!decoding.link) {
+    Text refusal = RefusedLinkLine(decoding.refusal);
+    window_->SetLabelCaption(controls::kInfoLabel, refusal);
+    return refusal;
+  }
+  window_->SetLabelCaption(controls::kInfoLabel, DecodedLinkLine(*decoding.link));
+  return std::nullopt;
 }
 
 }  // namespace tessaly

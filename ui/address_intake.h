@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "text/types.h"
 #include "workflow/retrieval_state.h"
 #include "workflow/window_controls.h"
 
@@ -26,8 +28,10 @@ class AddressIntake {
   AddressIntake(std::shared_ptr<RetrievalState> state, std::shared_ptr<WindowControls> window,
                 IntakeHooks hooks);
 
-  // UTF-8, blanks around it allowed; on the window's thread.
-  void Take(std::string_view address);
+  // UTF-8, blanks around it allowed; on the window's thread. When the address
+  // is refused, the line the window shows says why and is returned too (the
+  // one-window channel tells the start that handed it over).
+  std::optional<Text> Take(std::string_view address);
 
   // For the get-captcha button: when the page address box holds a link, takes
   // it and answers true (no page is fetched). Otherwise answers false, and the
@@ -39,7 +43,7 @@ class AddressIntake {
   bool BoxesFromLink() const { return boxesFromLink_; }
 
  private:
-  void TakeLink(std::string_view link);
+  std::optional<Text> TakeLink(std::string_view link);
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;

@@ -1,7 +1,9 @@
-// The one-window channel's message as a hostile or careless peer sends it.
+// The one-window channel's messages as a hostile or careless peer sends them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "handoff/wrapped_link.h"
 #include "instance/instance_message.h"
@@ -10,49 +12,124 @@
 namespace tessaly {
 namespace {
 
-TEST(InstanceMessageTest, ReadsOneLineOfTextAndRefusesTheRest) {
-  const std::string longest(kLongestInstanceMessage - 1, 'a');
+std::string Bytes(std::string_view text) { return std::string(text); }
+
+TEST(InstanceMessageTest, ReadsOneRequestAndRefusesTheRest) {
+  using namespace std::string_literals;
+  const std::string longest(kLongestInstanceValue, 'a');
   struct Row {
     const char* name;
     std::string received;
     MessageStatus status;
-    std::string address;
+    std::vector<std::string> addresses;
+    std::string token;
   };
   const Row rows[] = {
-      {"address", "thunder://QUFodHRwOi8vYS9aWg==\n", MessageStatus::complete,
-       "thunder://QUFodHRwOi8vYS9aWg=="},
-      {"UTF-8 address", "http://a.example/\xE4\xB8\xAD\n", MessageStatus::complete,
-       "http://a.example/\xE4\xB8\xAD"},
-      {"empty line: raise only", "\n", MessageStatus::complete, ""},
-      {"nothing yet", "", MessageStatus::incomplete, ""},
-      {"half a line", "http://a.exa", MessageStatus::incomplete, ""},
-      {"longest line", longest + "\n", MessageStatus::complete, longest},
-      {"one byte over", longest + "a\n", MessageStatus::refused, ""},
-      {"no line end within the bound", std::string(kLongestInstanceMessage, 'a'),
-       MessageStatus::refused, ""},
-      {"a second line", "http://a/\nhttp://b/\n", MessageStatus::refused, ""},
-      {"bytes after the line", "http://a/\nx", MessageStatus::refused, ""},
-      {"CR", "http://a/\r\n", MessageStatus::refused, ""},
-      {"NUL", std::string("http://a/\0x\n", 12), MessageStatus::refused, ""},
-      {"ESC", "http://a/\x1B]52;c;eA==\x07\n", MessageStatus::refused, ""},
-      {"DEL", "http://a/\x7F\n", MessageStatus::refused, ""},
-      {"GBK bytes", "http://a/\xD6\xD0\n", MessageStatus::refused, ""},
-      {"overlong UTF-8", "http://a/\xC0\xAF\n", MessageStatus::refused, ""},
+      {"address",
+       "address=thunder://QUFodHRwOi8vYS9aWg==\0\0"s,
+       MessageStatus::complete,
+       {"thunder://QUFodHRwOi8vYS9aWg=="},
+       ""},
+      {"no address: raise only", "\0"s, MessageStatus::complete, {}, ""},
+      {"token first",
+       "token=app-42_TIME9\0address=http://a/\0\0"s,
+       MessageStatus::complete,
+       {"http://a/"},
+       "app-42_TIME9"},
+      {"several addresses in order",
+       "address=http://a/\0address=http://b/\0\0"s,
+       MessageStatus::complete,
+       {"http://a/", "http://b/"},
+       ""},
+      // What a fresh start is given travels as it is: the window's intake
+      // decides about blanks, controls and bytes that are not UTF-8.
+      {"CR, ESC and GBK bytes",
+       "address= http://a/\xD6\xD0\x1B\r\n\0\0"s,
+       MessageStatus::complete,
+       {" http://a/\xD6\xD0\x1B\r\n"},
+       ""},
+      {"'=' in the value",
+       "address=http://a/?x=1\0\0"s,
+       MessageStatus::complete,
+       {"http://a/?x=1"},
+       ""},
+      {"longest value", "address=" + longest + "\0\0"s, MessageStatus::complete, {longest}, ""},
+      {"nothing yet", "", MessageStatus::incomplete, {}, ""},
+      {"half a field", "address=http://a.exa", MessageStatus::incomplete, {}, ""},
+      {"no end yet", "address=http://a/\0"s, MessageStatus::incomplete, {}, ""},
+      {"one byte over", "address=" + longest + "a\0\0"s, MessageStatus::refused, {}, ""},
+      {"no end within the bound",
+       std::string(kLongestInstanceMessage, 'a'),
+       MessageStatus::refused,
+       {},
+       ""},
+      {"not text at all", "\xFF\xFE\0\x01\n"s, MessageStatus::refused, {}, ""},
+      {"bytes after the end", "address=http://a/\0\0x"s, MessageStatus::refused, {}, ""},
+      {"an old one-line message", "http://a/\n\0"s, MessageStatus::refused, {}, ""},
+      {"unknown field", "path=/etc\0\0"s, MessageStatus::refused, {}, ""},
+      {"two tokens", "token=a\0token=b\0\0"s, MessageStatus::refused, {}, ""},
+      {"token after an address", "address=http://a/\0token=a\0\0"s, MessageStatus::refused, {}, ""},
+      {"token with a blank", "token=a b\0\0"s, MessageStatus::refused, {}, ""},
+      {"token with a control byte", "token=a\x1B\0\0"s, MessageStatus::refused, {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const InstanceMessage message = ReadInstanceMessage(row.received);
-    EXPECT_EQ(message.status, row.status);
-    EXPECT_EQ(message.address, row.address);
+    const Read<HandOverRequest> read = ReadHandOverRequest(row.received);
+    EXPECT_EQ(read.status, row.status);
+    EXPECT_EQ(read.message.addresses, row.addresses);
+    EXPECT_EQ(read.message.activationToken, row.token);
+  }
+}
+
+TEST(InstanceMessageTest, TooManyAddressesAreRefused) {
+  std::string request;
+  for (std::size_t i = 0; i <= kMostInstanceAddresses; ++i) request += Bytes("address=x") + '\0';
+  request += '\0';
+  EXPECT_EQ(ReadHandOverRequest(request).status, MessageStatus::refused);
+}
+
+TEST(InstanceMessageTest, ReadsTheWindowsAnswer) {
+  using namespace std::string_literals;
+  struct Row {
+    const char* name;
+    std::string received;
+    MessageStatus status;
+    std::vector<AddressAnswer> answers;
+  };
+  const Row rows[] = {
+      {"taken", "taken=\0\0"s, MessageStatus::complete, {{true, ""}}},
+      {"refused with its reason",
+       "refused=链接太长\0\0"s,
+       MessageStatus::complete,
+       {{false, "链接太长"}}},
+      {"raise only", "\0"s, MessageStatus::complete, {}},
+      {"half", "taken=\0"s, MessageStatus::incomplete, {}},
+      {"a reason that would drive the terminal",
+       "refused=\x1B]52;c;eA==\x07\0\0"s,
+       MessageStatus::refused,
+       {}},
+      {"taken with words", "taken=yes\0\0"s, MessageStatus::refused, {}},
+      {"unknown", "maybe=\0\0"s, MessageStatus::refused, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Read<HandOverReply> read = ReadHandOverReply(row.received);
+    EXPECT_EQ(read.status, row.status);
+    EXPECT_EQ(read.message.answers, row.answers);
   }
 }
 
 TEST(InstanceMessageTest, WhatASenderWritesIsReadBack) {
-  for (const std::string address : {"", "http://a.example/f", "flashget://W0ZMQVNIR0VUXQ==&x"}) {
-    const InstanceMessage message = ReadInstanceMessage(InstanceMessageFor(address));
-    EXPECT_EQ(message.status, MessageStatus::complete);
-    EXPECT_EQ(message.address, address);
-  }
+  const HandOverRequest request{"startup-1_TIME2",
+                                {"http://a.example/f", "flashget://W0ZMQVNIR0VUXQ==&x"}};
+  const Read<HandOverRequest> readRequest = ReadHandOverRequest(HandOverRequestBytes(request));
+  EXPECT_EQ(readRequest.status, MessageStatus::complete);
+  EXPECT_EQ(readRequest.message.activationToken, request.activationToken);
+  EXPECT_EQ(readRequest.message.addresses, request.addresses);
+  const HandOverReply reply{{{true, ""}, {false, "没有打开这个链接"}}};
+  const Read<HandOverReply> readReply = ReadHandOverReply(HandOverReplyBytes(reply));
+  EXPECT_EQ(readReply.status, MessageStatus::complete);
+  EXPECT_EQ(readReply.message.answers, reply.answers);
 }
 
 TEST(TakenAddressTest, PageAddressesAndLinksAreToldApartAsTheDecoderDoes) {

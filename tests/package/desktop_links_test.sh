@@ -7,7 +7,10 @@
 #   - the hand-off menu's curl command fetches the file's exact bytes, with no
 #     cookie and no Referer;
 #   - with the window open, the next link goes to the same window and the
-#     second process exits 0 within a second;
+#     second process exits 0 within a second, once the window took it, ending
+#     the desktop's startup notification ("remove:" on _NET_STARTUP_INFO);
+#   - a link the open window refuses makes the second process say why and
+#     exit 1;
 #   - a killed window's socket file does not stop the next link from opening a
 #     window.
 # The file is served by a plain loopback server: the demo service hands its
@@ -17,7 +20,7 @@ set -uo pipefail
 build=$1
 folder_server=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-for tool in Xvfb xdg-open xdg-mime xdotool xclip curl update-desktop-database; do
+for tool in Xvfb xdg-open xdg-mime xdotool xclip xev xprop stdbuf curl update-desktop-database; do
   command -v "$tool" >/dev/null || {
     echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
     exit 77
@@ -188,26 +191,44 @@ fi
 status=0
 timeout 10 xdg-open "$link2" >"$work/second.log" 2>&1 || status=$?
 [[ $status -eq 0 ]] || fail "the second xdg-open ended with status $status ($(cat "$work/second.log"))"
-sleep 0.3
 windows=$(window_ids | wc -l)
 [[ $windows -eq 1 && $(window_ids) == "$first_window" ]] || fail "after the second link: $windows window(s), expected the first alone"
 expect_boxes "second link" "$plain2" "$plain2"
 echo "second link by xdg-open: status $status; windows shown: $windows; plain box $(box_text "$plain_box")"
+# Started as a launcher with startup notification starts it: the window ends
+# the "starting…" feedback with a message to the root window.
+stdbuf -oL xev -root -event property >"$work/xev.log" 2>&1 &
+pids+=($!)
+# A sign that xev listens: it reports a property set on the root window.
+for ((tries = 0; tries < 50 * scale; tries++)); do
+  xprop -root -f _TESSALY_TEST 8s -set _TESSALY_TEST "$tries"
+  grep -q _TESSALY_TEST "$work/xev.log" && break
+  sleep 0.1
+done
 start=$(date +%s%N)
 status=0
-timeout 10 tessaly "$link1" >"$work/direct.log" 2>&1 || status=$?
+DESKTOP_STARTUP_ID="tessaly-test-$$_TIME0" timeout 10 tessaly "$link1" >"$work/direct.log" 2>&1 || status=$?
 elapsed=$((($(date +%s%N) - start) / 1000000))
 [[ $status -eq 0 ]] || fail "tessaly LINK with a window open ended with status $status ($(cat "$work/direct.log"))"
 ((elapsed <= 1000 * scale)) || fail "tessaly LINK with a window open took ${elapsed} ms"
-sleep 0.3
 [[ $(window_ids | wc -l) -eq 1 ]] || fail "tessaly LINK opened a second window"
 expect_boxes "the first link again" "$plain1" "$raw1"
-echo "tessaly LINK with the window open: status $status after ${elapsed} ms"
+for ((tries = 0; tries < 50 * scale; tries++)); do
+  grep -q '_NET_STARTUP_INFO_BEGIN' "$work/xev.log" && break
+  sleep 0.1
+done
+grep -q '_NET_STARTUP_INFO_BEGIN' "$work/xev.log" || fail "the window sent no startup-notification message"
+echo "tessaly LINK with the window open: status $status after ${elapsed} ms; startup notification ended"
+status=0
+timeout 10 tessaly "thunder://$(head -c 20000 /dev/zero | tr '\0' A)" >"$work/refused.log" 2>&1 || status=$?
+[[ $status -eq 1 ]] || fail "a link the window refuses ended with status $status"
+grep -q '链接太长' "$work/refused.log" || fail "a link the window refuses said: $(cat "$work/refused.log")"
+echo "a 20 KB link with the window open: status $status, $(cat "$work/refused.log")"
 
 # 4. A killed window leaves its socket file; the next link still opens a window.
 kill -KILL "$first_pid"
 for ((tries = 0; tries < 50 && $(window_ids | wc -l) > 0; tries++)); do sleep 0.1; done
-[[ -S $XDG_RUNTIME_DIR/tessaly-window ]] || echo "note: the killed window left no socket file"
+[[ -S $XDG_RUNTIME_DIR/tessaly-window-x11-_3A${display#:} ]] || echo "note: the killed window left no socket file"
 xdg-open "$link3" >"$work/third.log" 2>&1 &
 pids+=($!)
 if wait_for_window; then
