@@ -60,6 +60,7 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -67,6 +68,8 @@ class MainWindow : public QWidget {
  private:
   void BuildControls();
   void FitFrameAndCentre();
+  // Fixed where the window manager keeps to it; under Wayland, the least size.
+  void HoldClientSize(QSize size);
   void NameAfterLabel(QWidget* control, std::string_view labelName);
   template <typename Widget>
   Widget* Control(std::string_view name) const;
