@@ -2,10 +2,13 @@
 # The window as a screen reader meets it: on an Xvfb display with a private
 # session bus and the AT-SPI bus, the accessible tree is read with pyatspi;
 # the information label gives its text before and after a message, and the
-# change is announced.
-# Usage: screen_reader_test.sh TESSALY_WINDOW_PROGRAM
+# change is announced. Then the whole task by keyboard alone, against the
+# demo service: the address and Enter, a code typed where the focus went and
+# Enter, F5; the label and the focus read over AT-SPI at each step.
+# Usage: screen_reader_test.sh TESSALY_WINDOW_PROGRAM DEMO_SERVICE
 set -uo pipefail
 program=$1
+demo=$2
 here=$(dirname "$0")
 scale=${TESSALY_TEST_TIME_SCALE:-1}
 python=/usr/bin/python3
@@ -58,12 +61,24 @@ bus_pid=$(sed -n 2p <<<"$bus")
 }
 pids+=("$bus_pid")
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/window.log" 2>&1 &
+"$demo" --port 0 >"$work/demo.log" 2>&1 &
+pids+=($!)
+for ((tries = 0; tries < 100 * scale; tries++)); do
+  origin=$(sed -n 's|.*listening on \(http://[^/]*\)/.*|\1|p' "$work/demo.log")
+  [[ -n $origin ]] && break
+  sleep 0.1
+done
+[[ -n $origin ]] || {
+  echo "FAIL: the demo service did not start: $(cat "$work/demo.log")"
+  exit 1
+}
+
+TESSALY_SERVICE_HOST=${origin#http://} QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/window.log" 2>&1 &
 window_pid=$!
 pids=("$window_pid" "${pids[@]}")
 # The plain address box's middle, in the window's client area.
-if ! "$python" "$here/read_window.py" "$window_pid" 325 219 "$scale"; then
+if ! "$python" "$here/read_window.py" "$window_pid" 325 219 "$scale" "$origin/file/1001"; then
   echo "window's output: $(cat "$work/window.log")"
   exit 1
 fi
-echo "the screen reader's interface reads the information label and hears its changes"
+echo "the screen reader's interface reads the information label and hears its changes; the keyboard alone did the task"
