@@ -61,10 +61,11 @@ shoot() {
   for ((tries = 0; tries < 100 * scale; tries++)); do
     window=$(xdotool search --onlyvisible --pid "$pid" --name '^Tessaly1\.1' 2>/dev/null | head -n 1)
     [[ -n $window ]] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   if [[ -z $window ]]; then
-    echo "FAIL: $name: no window appeared ($(cat "$work/$name.log"))"
+    echo "FAIL: $name: no window appeared ($(cat "$work/$name.log")); the X server: $(cat "$work/xvfb.log")"
     return 1
   fi
   for ((tries = 0; tries < 50 * scale; tries++)); do
