@@ -212,7 +212,8 @@ void MainWindow::BuildControls() {
   // The information label's name is the text it shows, so a reader hears the
   // description and every message as it comes.
 
-  // Tab stops: the check box, the two buttons and the five edit boxes.
+  // Tab stops: the check box, the two buttons, the five edit boxes and the
+  // home-page link.
   QWidget::setTabOrder(pageAddress, getCaptcha);
   QWidget::setTabOrder(getCaptcha, captcha);
   QWidget::setTabOrder(captcha, getAddress);

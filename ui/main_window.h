@@ -42,7 +42,8 @@ class MainWindow : public QWidget {
   // entries, then the hand-off entries. The caller owns it.
   QMenu* AddressMenu(std::string_view box);
 
-  // Shows the window with an outer size of 570 x 356, centred on its screen.
+  // Shows the window with an outer size of 570 x 356, centred on its screen
+  // (under Wayland the compositor places it, and may give it more room).
   void ShowCentred();
 
   void SetEditText(std::string_view control, const Text& text);
