@@ -43,8 +43,10 @@ set(CPACK_DEBIAN_MAIN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS
     "libcurl4 (>= 7.88), libgd3 (>= 2.3), xdg-utils, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
 # Qt's own words (the address boxes' edit menu) in Chinese; without them the
-# tool works fully, with those few entries in English.
-set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# tool works fully, with those few entries in English. Qt's Wayland platform:
+# without it, a session that asks Qt for Wayland (QT_QPA_PLATFORM=wayland)
+# ends the window at start instead of running it natively.
+set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 # The window hands resolved files to an aria2 daemon when one runs; the demo
 # service is for trying the tool without the real service.
 set(CPACK_DEBIAN_MAIN_PACKAGE_SUGGESTS "aria2, tessaly-demo-service")

@@ -14,6 +14,7 @@ packages=(
   aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
   dpkg-dev desktop-file-utils appstream openssl
   qt6-translations-l10n scdoc lintian man-db groff-base bash-completion zsh fish
+  weston mutter dbus at-spi2-core python3-pyatspi qt6-wayland qt6-gtk-platformtheme x11-apps
 )
 
 # The fuzz targets link clang's sanitizer and libFuzzer runtime, which comes

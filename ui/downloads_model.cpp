@@ -159,6 +159,14 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const {
       case kColumns:
         break;
     }
+  } else if (role == Qt::AccessibleTextRole) {
+    // What a screen reader says: the name cell speaks for the row (file,
+    // state, progress); the bar's cell says what the bar shows.
+    const QString progress = QString::fromUtf8("进度 %1%").arg(cells.percent);
+    if (column == kName)
+      return cells.name + QString::fromUtf8("，") + cells.stateText + QString::fromUtf8("，") +
+             progress;
+    if (column == kProgress) return progress;
   } else if (role == Qt::ToolTipRole && column == kState) {
     // The cell shows what fits; its tip holds the whole text and the row's error.
     return row.error.isEmpty() ? cells.stateText : cells.stateText + QLatin1Char('\n') + row.error;

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@
 
 #include "instance/taken_address.h"
 #include "text/code_pages.h"
+#include "ui/main_window_accessible.h"
+#include "ui/main_window_look.h"
 #include "ui/window_icon.h"
 #include "workflow/control_names.h"
 
@@ -38,6 +41,12 @@ const char* const kInstructions =
 
 QString Name(std::string_view name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// A Wayland compositor decides the window's size (a maximize request, a tiled
+// layout), and ends a client whose surface does not take the size it set.
+bool CompositorSizesWindows() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 QString FromGbk(const Text& text) { return QString::fromStdU16String(GbkToUnicode(text)); }
@@ -106,12 +115,19 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  QPalette buttonFace = palette();
-  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-  setPalette(buttonFace);
+  setPalette(WindowPalette(QGuiApplication::palette()));
   setAutoFillBackground(true);
   BuildControls();
-  setFixedSize(kOuterWidth, kOuterHeight);
+  // The controls stand at fixed pixels, placed for one font size: the
+  // desktop's font must not reach them (menus and dialogs, laid out, keep it).
+  const QFont font = DesignFont();
+  setFont(font);
+  for (QWidget* control : findChildren<QWidget*>()) control->setFont(font);
+  HoldClientSize({kOuterWidth, kOuterHeight});
+  // F5 asks for a new captcha from anywhere in the window, as a click on the picture does.
+  auto* newCaptcha = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  newCaptcha->setAutoRepeat(true);
+  connect(newCaptcha, &QShortcut::activated, this, [this] { Report(&WindowEvents::OnGetCaptcha); });
   // A drop anywhere, the edit boxes included, is an address for the window
   // to take, not text to insert where it lands.
   setAcceptDrops(true);
@@ -132,12 +148,15 @@ void MainWindow::BuildControls() {
   sponsor->setChecked(true);
 
   QLabel* homePage = PlaceLabel(upper, kHomePageLabel, {487, 138, 48, 24}, "检查更新");
-  QPalette blue = homePage->palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  homePage->setPalette(blue);
+  // A link: in the palette's link colour, reached by Tab and opened by key.
+  homePage->setForegroundRole(QPalette::Link);
+  homePage->setFocusPolicy(Qt::TabFocus);
   homePage->installEventFilter(this);
 
-  QLabel* info = PlaceLabel(upper, kInfoLabel, {193, 49, 335, 80}, kInstructions);
+  auto* info = Place<QLabel>(upper, kInfoLabel, {193, 49, 335, 80});
+  ReadLabelAsText(info);  // before Qt is first asked about it
+  info->setTextFormat(Qt::PlainText);
+  info->setText(LabelText(QString::fromUtf8(kInstructions)));
   info->setFrameShape(QFrame::Box);
   info->setLineWidth(1);
   info->setWordWrap(true);
@@ -160,6 +179,7 @@ void MainWindow::BuildControls() {
   connect(getAddress, &QPushButton::clicked, this, [this] { Report(&WindowEvents::OnGetAddress); });
   PlaceLabel(upper, kPageAddressCaption, {10, 15, 91, 24}, "原下载页面地址");
   QLineEdit* pageAddress = PlaceEdit(upper, kPageAddressBox, {106, 15, 338, 24});
+  pageAddress->installEventFilter(this);
 
   QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
   PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");
@@ -185,16 +205,20 @@ void MainWindow::BuildControls() {
   NameAfterLabel(thunder, kThunderCaption);
   NameAfterLabel(flashget, kFlashgetCaption);
   picture->setAccessibleName(QString::fromUtf8("验证码图片"));
-  picture->setAccessibleDescription(QString::fromUtf8("单击或双击验证码图片可更换验证码"));
+  picture->setAccessibleDescription(QString::fromUtf8("按 F5 键或单击验证码图片可更换验证码"));
   upper->setAccessibleName(QString::fromUtf8("下载页面与验证码"));
   homePage->setAccessibleName(homePage->text());
-  info->setAccessibleName(QString::fromUtf8("文件信息"));
+  homePage->setAccessibleDescription(QString::fromUtf8("按回车键或空格键打开项目主页"));
+  // The information label's name is the text it shows, so a reader hears the
+  // description and every message as it comes.
 
-  // Tab stops: the check box, the two buttons and the five edit boxes.
+  // Tab stops: the check box, the two buttons, the five edit boxes and the
+  // home-page link.
   QWidget::setTabOrder(pageAddress, getCaptcha);
   QWidget::setTabOrder(getCaptcha, captcha);
   QWidget::setTabOrder(captcha, getAddress);
-  QWidget::setTabOrder(getAddress, sponsor);
+  QWidget::setTabOrder(getAddress, homePage);
+  QWidget::setTabOrder(homePage, sponsor);
   QWidget::setTabOrder(sponsor, plain);
   QWidget::setTabOrder(plain, thunder);
   QWidget::setTabOrder(thunder, flashget);
@@ -250,11 +274,23 @@ void MainWindow::Raise() {
   activateWindow();
 }
 
+void MainWindow::HoldClientSize(QSize size) {
+  if (!CompositorSizesWindows()) {
+    setFixedSize(size);
+    return;
+  }
+  // The design's size is the least; whatever more the compositor gives (a
+  // maximized or tiled window) is background, with every control in place.
+  setMinimumSize(size);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) resize(size);
+}
+
 void MainWindow::FitFrameAndCentre() {
   // The outer size, frame and title included, is what is fixed: the client
   // area gives up whatever the window manager's frame takes.
   const QSize frame = frameGeometry().size() - geometry().size();
-  setFixedSize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  HoldClientSize({kOuterWidth - frame.width(), kOuterHeight - frame.height()});
   if (const QScreen* display = screen()) {
     const QRect whole = display->geometry();
     move(whole.x() + (whole.width() - kOuterWidth) / 2,
@@ -275,7 +311,11 @@ Text MainWindow::EditText(std::string_view control) const {
 }
 
 void MainWindow::SetLabelCaption(std::string_view control, const Text& caption) {
-  if (auto* label = Control<QLabel>(control)) label->setText(LabelText(FromGbk(caption)));
+  auto* label = Control<QLabel>(control);
+  if (label == nullptr) return;
+  const QString before = label->text();
+  label->setText(LabelText(FromGbk(caption)));
+  AnnounceTextChange(label, before);
 }
 
 void MainWindow::SetButtonDisabled(std::string_view control, bool disabled) {
@@ -287,8 +327,13 @@ void MainWindow::SetPicture(std::string_view control, const QImage& picture) {
   if (box == nullptr) return;
   if (picture.isNull()) {
     box->clear();
-  } else {
-    box->setPixmap(QPixmap::fromImage(picture));
+    return;
+  }
+  box->setPixmap(QPixmap::fromImage(picture));
+  // A captcha came: the next keys typed are its code.
+  if (auto* captcha = Control<QLineEdit>(controls::kCaptchaBox)) {
+    captcha->setFocus(Qt::OtherFocusReason);
+    captcha->selectAll();
   }
 }
 
@@ -337,12 +382,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (name == Name(kHomePageLabel)) {
     const bool left = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    if (left) Report(&WindowEvents::OnOpenHomePage);
-  } else if (name == Name(kCaptchaBox)) {
+    const int key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (left || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+      Report(&WindowEvents::OnOpenHomePage);
+    // The link shows where the keyboard is, underlined while it has the focus.
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+      auto* label = static_cast<QLabel*>(watched);
+      QFont font = label->font();
+      font.setUnderline(type == QEvent::FocusIn);
+      label->setFont(font);
+    }
+  } else if (name == Name(kCaptchaBox) || name == Name(kPageAddressBox)) {
     if (type == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
-      // Enter on either keyboard part, held-down repeats included.
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) Report(&WindowEvents::OnGetAddress);
+      // Enter on either keyboard part, held-down repeats included: in the
+      // page box it asks for the captcha, in the captcha box for the addresses.
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Report(name == Name(kCaptchaBox) ? &WindowEvents::OnGetAddress
+                                         : &WindowEvents::OnGetCaptcha);
     }
   } else if (type == QEvent::MouseButtonDblClick &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -350,6 +407,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       if (name == Name(box) && events_ != nullptr) events_->OnCopyAddress(box);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::event(QEvent* event) {
+  // The desktop switched its colours (a dark theme): the window's own follow.
+  if (event->type() == QEvent::ApplicationPaletteChange)
+    setPalette(WindowPalette(QGuiApplication::palette()));
+  return QWidget::event(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

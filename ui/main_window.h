@@ -42,7 +42,8 @@ class MainWindow : public QWidget {
   // entries, then the hand-off entries. The caller owns it.
   QMenu* AddressMenu(std::string_view box);
 
-  // Shows the window with an outer size of 570 x 356, centred on its screen.
+  // Shows the window with an outer size of 570 x 356, centred on its screen
+  // (under Wayland the compositor places it, and may give it more room).
   void ShowCentred();
 
   void SetEditText(std::string_view control, const Text& text);
@@ -60,6 +61,7 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -67,6 +69,8 @@ class MainWindow : public QWidget {
  private:
   void BuildControls();
   void FitFrameAndCentre();
+  // Fixed where the window manager keeps to it; under Wayland, the least size.
+  void HoldClientSize(QSize size);
   void NameAfterLabel(QWidget* control, std::string_view labelName);
   template <typename Widget>
   Widget* Control(std::string_view name) const;

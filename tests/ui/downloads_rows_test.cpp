@@ -13,6 +13,7 @@
 
 #include "tests/ui/fake_aria2.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/downloads_model.h"
 #include "ui/downloads_window.h"
 #include "web/thread.h"
 
@@ -277,6 +278,16 @@ TEST_F(DownloadsRowsTest, AThousandRowsAreRefreshedInOneRequestAndPausedInOne) {
     return window->SummaryLine() ==
            QString::fromUtf8("下载中 0，等待中 1000，已完成 0，失败 0，总速度 0 B/s");
   })) << window->SummaryLine().toStdString();
+}
+
+// What a screen reader speaks for a row: file, state and progress.
+TEST(DownloadsModelSpeech, TheNameCellSpeaksForTheRowAndTheBarSaysItsPercent) {
+  DownloadsModel model;
+  model.Append(QString::fromUtf8("年度报告.pdf"), QString::fromUtf8("等待中"));
+  EXPECT_EQ(model.index(0, DownloadsModel::kName).data(Qt::AccessibleTextRole).toString(),
+            QString::fromUtf8("年度报告.pdf，等待中，进度 0%"));
+  EXPECT_EQ(model.index(0, DownloadsModel::kProgress).data(Qt::AccessibleTextRole).toString(),
+            QString::fromUtf8("进度 0%"));
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 #include "tests/ui/ui_test_support.h"
+#include "text/gbk_literal.h"
 #include "ui/main_window.h"
+#include "ui/main_window_look.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -95,12 +102,15 @@ TEST(MainWindow, StartStates) {
   EXPECT_TRUE(Find<QPushButton>(window, kGetCaptchaButton)->isEnabled());
   EXPECT_TRUE(Find<QCheckBox>(window, kSponsorCheckBox)->isChecked());
   EXPECT_TRUE(Find<QLabel>(window, kCaptchaPicture)->pixmap().isNull());
-  EXPECT_EQ(Find<QLabel>(window, kHomePageLabel)->palette().color(QPalette::WindowText),
-            QColor(0, 0, 255));
-  // Tab stops: the check box, the buttons and the edit boxes; no label or frame.
+  auto* homePage = Find<QLabel>(window, kHomePageLabel);
+  EXPECT_EQ(homePage->palette().color(homePage->foregroundRole()),
+            window.palette().color(QPalette::Link));
+  // Tab stops: the check box, the buttons, the edit boxes and the home-page
+  // link; no other label, no frame.
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     const bool tabStop = widget->focusPolicy() & Qt::TabFocus;
-    const bool shouldBe = widget->inherits("QAbstractButton") || widget->inherits("QLineEdit");
+    const bool shouldBe =
+        widget->inherits("QAbstractButton") || widget->inherits("QLineEdit") || widget == homePage;
     EXPECT_EQ(tabStop, shouldBe) << widget->objectName().toStdString();
   }
 }
@@ -150,6 +160,250 @@ TEST(MainWindow, EveryControlHasAnAccessibleName) {
         kCaptchaPicture, kGetAddressButton, kPageAddressCaption, kUpperGroup, kFlashgetCaption,
         kThunderCaption, kPlainCaption, kAddressGroup})
     EXPECT_FALSE(nameOf(control).isEmpty()) << control;
+}
+
+// Records the events the window reports.
+struct RecordedEvents : WindowEvents {
+  void OnCreated() override {}
+  void OnGetCaptcha() override { ++getCaptcha; }
+  void OnGetAddress() override { ++getAddress; }
+  void OnCopyAddress(std::string_view) override {}
+  void OnOpenHomePage() override { ++homePage; }
+  void OnClosing() override {}
+  int getCaptcha = 0;
+  int getAddress = 0;
+  int homePage = 0;
+};
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.SetEvents(&events);
+    window.ShowCentred();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  template <typename Widget>
+  Widget* Control(std::string_view name) {
+    return Find<Widget>(window, name);
+  }
+  MainWindow window;
+  RecordedEvents events;
+};
+
+TEST_F(KeyboardTest, EnterInThePageBoxAsksForACaptchaInEitherButtonState) {
+  auto* page = Control<QLineEdit>(kPageAddressBox);
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_Return);
+  window.SetButtonDisabled(kGetCaptchaButton, true);
+  QTest::keyClick(page, Qt::Key_Enter);  // the keypad's
+  QTest::keyClick(page, Qt::Key_A);
+  EXPECT_EQ(events.getCaptcha, 2);
+  EXPECT_EQ(events.getAddress, 0);
+}
+
+TEST_F(KeyboardTest, F5AsksForANewCaptchaWhereverTheFocusIs) {
+  int expected = 0;
+  for (std::string_view control : {kPageAddressBox, kCaptchaBox, kPlainBox, kGetCaptchaButton,
+                                   kSponsorCheckBox, kHomePageLabel}) {
+    Control<QWidget>(control)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(events.getCaptcha, ++expected) << control;
+  }
+  EXPECT_EQ(events.getAddress, 0);
+  EXPECT_EQ(events.homePage, 0);
+}
+
+TEST_F(KeyboardTest, TabReachesTheHomePageLinkWhichOpensByEnterOrSpace) {
+  Control<QPushButton>(kGetAddressButton)->setEnabled(true);
+  Control<QPushButton>(kGetAddressButton)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  auto* link = Control<QLabel>(kHomePageLabel);
+  ASSERT_EQ(QApplication::focusWidget(), link);
+  EXPECT_TRUE(link->font().underline());  // where the keyboard is shows
+  QTest::keyClick(link, Qt::Key_Return);
+  QTest::keyClick(link, Qt::Key_Space);
+  QTest::keyClick(link, Qt::Key_A);
+  EXPECT_EQ(events.homePage, 2);
+  QTest::keyClick(link, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Control<QCheckBox>(kSponsorCheckBox));
+  EXPECT_FALSE(link->font().underline());
+}
+
+TEST_F(KeyboardTest, ACaptchaArrivingTakesTheFocusToTheCaptchaBoxWithItsTextSelected) {
+  Control<QLineEdit>(kPageAddressBox)->setFocus();
+  Control<QLineEdit>(kCaptchaBox)->setText(QStringLiteral("old"));
+  window.SetPicture(kCaptchaPicture, {});  // no picture: the focus stays
+  EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(kPageAddressBox));
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  window.SetPicture(kCaptchaPicture, picture);
+  auto* captcha = Control<QLineEdit>(kCaptchaBox);
+  EXPECT_EQ(QApplication::focusWidget(), captcha);
+  EXPECT_EQ(captcha->selectedText(), QStringLiteral("old"));
+}
+
+// The design's pixel font, whatever font the desktop gives the application,
+// and every caption fits the place the design gives it.
+TEST(MainWindowFont, StaysAtTheDesignSizeUnderALargeDesktopFont) {
+  const QFont desktop = QApplication::font();
+  QFont large(QStringLiteral("DejaVu Serif"));
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  QApplication::setFont(large, "QLabel");  // as a platform theme sets fonts by class
+  QApplication::setFont(large, "QPushButton");
+  {
+    MainWindow window;
+    window.show();
+    const QFont design = DesignFont();
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+      EXPECT_EQ(QFontInfo(control->font()).pixelSize(), 12) << control->objectName().toStdString();
+      EXPECT_EQ(control->font().families(), design.families());
+      QString caption;
+      if (auto* label = qobject_cast<QLabel*>(control)) caption = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+      if (caption.isEmpty() || control->objectName() == testing::QName(kInfoLabel)) continue;
+      // The check box's caption starts right of its box.
+      const int room = control->width() - (control->inherits("QCheckBox") ? 16 : 0);
+      EXPECT_LE(control->fontMetrics().horizontalAdvance(caption), room)
+          << control->objectName().toStdString();
+    }
+    // The instructions wrap into the label's five lines, as drawn at the design size.
+    auto* info = Find<QLabel>(window, kInfoLabel);
+    const QRect needed = info->fontMetrics().boundingRect(
+        info->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, info->text());
+    EXPECT_LE(needed.height(), info->contentsRect().height());
+    // A menu the window opens is laid out, and keeps the desktop's font.
+    const std::unique_ptr<QMenu> menu(window.AddressMenu(kPlainBox));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(QFontInfo(menu->font()).pixelSize(), 12);
+  }
+  QApplication::setFont(desktop);
+  QApplication::setFont(desktop, "QLabel");
+  QApplication::setFont(desktop, "QPushButton");
+}
+
+TEST(ReadableColour, MovesOnlyAsFarAsTheContrastNeeds) {
+  struct Row {
+    const char* name;
+    QColor text, background;
+  };
+  const Row rows[] = {
+      {"pure blue on a dark face", QColor(0, 0, 255), QColor(0x35, 0x35, 0x35)},
+      {"Fusion's dark link", QColor(0x2a, 0x82, 0xda), QColor(0x35, 0x35, 0x35)},
+      {"pale grey on white", QColor(0xcc, 0xcc, 0xcc), Qt::white},
+      {"mid grey on mid grey", QColor(0x80, 0x80, 0x80), QColor(0x77, 0x77, 0x77)},
+  };
+  for (const Row& row : rows) {
+    const QColor readable = ReadableOn(row.text, row.background, 3.0);
+    EXPECT_GE(ContrastRatio(readable, row.background), 3.0) << row.name;
+    // Not a jump to black or white when a shade does.
+    EXPECT_LT(ContrastRatio(readable, row.background), 3.3) << row.name;
+  }
+  // Already readable: unchanged.
+  EXPECT_EQ(ReadableOn(Qt::black, Qt::white, 3.0), QColor(Qt::black));
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+}
+
+// Every text the window draws itself, against the background it is drawn
+// on, under dark palettes as desktops give them.
+QPalette DarkFusion() {
+  QPalette dark;
+  const QColor face(53, 53, 53);
+  dark.setColor(QPalette::Window, face);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(25, 25, 25));
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, face);
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(42, 130, 218));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  return dark;
+}
+
+QPalette AdwaitaDark() {
+  // What Qt's GTK platform theme gives under GTK_THEME=Adwaita:dark (read on
+  // Xvfb with qt6-gtk-platformtheme 6.4).
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+  dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+  dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+  dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Link, QColor(0x30, 0x8c, 0xc6));
+  return dark;
+}
+
+// In the active and the inactive window; a disabled control's text is meant
+// to recede and keeps the desktop's grey.
+void ExpectReadable(const MainWindow& window, const char* palette) {
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor face = window.palette().color(group, QPalette::Window);
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+      const QPalette& own = control->palette();
+      QColor text = own.color(group, control->foregroundRole());
+      QColor background = face;
+      if (control->inherits("QLineEdit")) {
+        text = own.color(group, QPalette::Text);
+        background = own.color(group, QPalette::Base);
+      } else if (control->inherits("QPushButton")) {
+        text = own.color(group, QPalette::ButtonText);
+        background = own.color(group, QPalette::Button);
+      }
+      EXPECT_GE(ContrastRatio(text, background), kLeastContrast)
+          << palette << ": " << control->objectName().toStdString() << " "
+          << text.name().toStdString() << " on " << background.name().toStdString();
+    }
+  }
+}
+
+TEST(MainWindowColours, EveryTextKeepsItsContrastUnderDarkPalettes) {
+  const QPalette desktop = QApplication::palette();
+  const std::pair<const char*, QPalette> palettes[] = {
+      {"the desktop's", desktop}, {"dark Fusion", DarkFusion()}, {"Adwaita:dark", AdwaitaDark()}};
+  for (const auto& [name, palette] : palettes) {
+    QApplication::setPalette(palette);
+    MainWindow window;
+    ExpectReadable(window, name);
+  }
+  // A window already open follows the desktop's switch to a dark palette.
+  QApplication::setPalette(desktop);
+  MainWindow window;
+  QApplication::setPalette(DarkFusion());
+  QEvent change(QEvent::ApplicationPaletteChange);  // what a running application sends its windows
+  QCoreApplication::sendEvent(&window, &change);
+  EXPECT_EQ(window.palette().color(QPalette::Window), QColor(53, 53, 53));
+  ExpectReadable(window, "dark Fusion, switched to");
+  QApplication::setPalette(desktop);
+}
+
+// What a screen reader gets of the information label: its text as its name
+// and through the text interface.
+TEST(MainWindowAccessibility, TheInformationLabelReadsWhatItShows) {
+  MainWindow window;
+  window.show();
+  auto* info = Find<QLabel>(window, kInfoLabel);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(info);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), info->text());
+  QAccessibleTextInterface* text = face->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), info->text());
+
+  // The announcements need a platform with accessibility: the AT-SPI test
+  // on a real display hears them.
+  window.SetLabelCaption(kInfoLabel, GbkLiteral("验证码输入错误"));
+  const QString message = QString::fromUtf8("验证码输入错误");
+  EXPECT_EQ(face->text(QAccessible::Name), message);
+  EXPECT_EQ(text->text(0, -1), message);
+  EXPECT_EQ(text->text(3, 5), message.mid(3, 2));
+  EXPECT_EQ(text->characterCount(), message.size());
+
+  QAccessibleInterface* picture =
+      QAccessible::queryAccessibleInterface(Find<QLabel>(window, kCaptchaPicture));
+  EXPECT_EQ(picture->text(QAccessible::Name), QString::fromUtf8("验证码图片"));
+  EXPECT_TRUE(picture->text(QAccessible::Description).contains(QStringLiteral("F5")));
 }
 
 }  // namespace

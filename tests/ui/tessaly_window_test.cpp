@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <mutex>
 
@@ -150,6 +152,28 @@ TEST_F(TessalyWindowTest, EnterAtStartStartsAnAddressStep) {
   EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
   EXPECT_TRUE(WaitUntil(
       [&] { return Caption() == Unicode(GbkLiteral("\n验证码输入错误\n重新点击 获取验证码")); }));
+}
+
+// The whole task by keyboard alone: Enter in the page box, the code typed
+// where the focus lands when the captcha comes, Enter; F5 for a new captcha.
+TEST_F(TessalyWindowTest, KeyboardAloneRunsTheWholeRetrieval) {
+  MainWindow& window = program->Window();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* page = Control<QLineEdit>(kPageAddressBox);
+  page->setFocus();
+  QTest::keyClicks(page, QString::fromStdString("http://" + service.Host() + "/file/1001"));
+  QTest::keyClick(page, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
+  ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(kCaptchaBox));
+  const std::string first = service.LastCaptchaCode();
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  ASSERT_TRUE(WaitUntil([&] { return service.LastCaptchaCode() != first && PictureShown(); }));
+  QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(service.LastCaptchaCode()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !Shown(kPlainBox).isEmpty(); }));
+  EXPECT_EQ(Shown(kPlainBox), QString::fromStdString(PlainAddressOf("1001")));
 }
 
 // A service that only counts what it is asked.
