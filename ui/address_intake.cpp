@@ -24,7 +24,8 @@ void AddressIntake::Take(std::string_view address) {
       return;
     case AddressKind::other:
       // Nothing is cleared: what the window shows stays usable.
-      window_->SetLabelCaption(controls::kInfoLabel, RefusedLinkLine(LinkRefusal::notALink));
+      window_->SetLabelCaption(controls::kInfoLabel,
+                               RefusedAddressLine(PageAddressProblemOf(trimmed)));
       return;
   }
 }
@@ -49,9 +50,10 @@ void AddressIntake::TakeLink(std::string_view link) {
   if (decoding.link) {
     // The request-line form is ASCII: the box shows it, and a hand-off sends
     // it, byte for byte as the tool would.
-    plain = Text(decoding.link->requestAddress);
-    thunder = Text(ThunderLinkFor(decoding.link->address));
-    flashget = Text(FlashgetLinkFor(decoding.link->address));
+    LinkAddresses addresses = AddressesOf(*decoding.link);
+    plain = Text(std::move(addresses.plain));
+    thunder = Text(std::move(addresses.thunder));
+    flashget = Text(std::move(addresses.flashget));
   }
   // Kept in the state too: a double click copies the stored address.
   state_->Set(Field::plainAddress, plain);
