@@ -31,7 +31,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
     const std::string& first = line.positional.front();
     if (KindOfAddress(first) == AddressKind::other) {
       line.action = CommandAction::usageError;
-      line.error = "unexpected argument '" + first.substr(0, 40) + "'";
+      line.error = "unexpected argument '" + first.substr(0, 40) +
+                   "': " + PageAddressWords(PageAddressProblemOf(first));
     } else if (line.positional.size() > 1) {
       line.action = CommandAction::usageError;
       line.error = "one address at a time; unexpected '" + line.positional[1].substr(0, 40) + "'";
@@ -56,10 +57,10 @@ std::string HelpText() {
          "Open Tessaly's window: paste the address of a file's download page, answer\n"
          "the captcha, and copy the file's plain, Thunder and FlashGet addresses.\n"
          "\n"
-         "ADDRESS is a download page (http:// or https://), whose captcha is fetched\n"
-         "at once, or a thunder://, flashget:// or qqdl:// link, whose three addresses\n"
-         "are filled in. While a Tessaly window is open, it takes the address and\n"
-         "this process ends at once.\n"
+         "ADDRESS is a download page (http://, https:// or no scheme), whose captcha is\n"
+         "fetched at once, or a thunder://, flashget:// or qqdl:// link, whose three\n"
+         "addresses are filled in. While a Tessaly window is open, it takes the address\n"
+         "and this process ends at once.\n"
          "\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"

@@ -17,6 +17,7 @@
 #include "image/captcha_image.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
+#include "web/page_address.h"
 #include "workflow/download_page.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
@@ -25,7 +26,7 @@ namespace tessaly::cli {
 namespace {
 
 // The host (and port) the address names, in small letters, without user
-// info; the address has passed the checks below.
+// info; the address has passed the page address rule.
 std::string PageHost(const std::string& address) {
   const std::string trimmed = TrimmedLine(address);
   std::string_view rest = trimmed;
@@ -38,44 +39,6 @@ std::string PageHost(const std::string& address) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() > 3 && lower.ends_with(":80")) lower.resize(lower.size() - 3);
   return lower;
-}
-
-// Why the address is not sent at all; empty when it may be.
-std::string AddressProblem(const std::string& address) {
-  if (address.find_first_not_of(" \t") == std::string::npos) return "the page address is empty";
-  if (address.size() > kMaxAddressBytes)
-    return "the page address is longer than " + std::to_string(kMaxAddressBytes) + " bytes";
-  if (address.find('\0') != std::string::npos) return "the page address holds a zero byte";
-  if (!IsValidUtf8(address)) return "the page address is not valid UTF-8";
-  // The step adds "http://" to an address without a scheme; any other scheme
-  // would reach the service's exchange only to fail there.
-  const std::string trimmed = TrimmedLine(address);
-  std::string_view rest = trimmed;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
-    std::string name(rest.substr(0, scheme));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name != "http" && name != "https") return "the page address is no http or https address";
-    rest.remove_prefix(scheme + 3);
-  }
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
-    host.remove_prefix(at + 1);
-  // A port, when given, is digits; the name before it is what is looked up.
-  std::string_view name = host;
-  const std::size_t colon = host.rfind(':');
-  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
-    const std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
-      return "the page address names no host";
-    name = host.substr(0, colon);
-  }
-  // A service is named by a domain, an address or a port: a bare word (a typo,
-  // "not-an-address") would only go out to the name service.
-  const bool bare = name.find_first_of(".[") == std::string_view::npos && name != "localhost" &&
-                    colon == std::string_view::npos;
-  if (name.empty() || bare || name.find_first_of(" \t") != std::string_view::npos)
-    return "the page address names no host";
-  return {};
 }
 
 void CopyFields(const RetrievalState& state, AddressResult& result) {
@@ -150,8 +113,9 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
                              CaptchaSource& answers, const ResolveOptions& options) {
   AddressResult result;
   result.pageAddress = pageAddress;
-  if (std::string problem = AddressProblem(pageAddress); !problem.empty()) {
-    Conclude(result, AddressStatus::badAddress, std::move(problem));
+  if (const PageAddressProblem problem = PageAddressProblemOf(pageAddress);
+      problem != PageAddressProblem::none) {
+    Conclude(result, AddressStatus::badAddress, PageAddressWords(problem));
     return result;
   }
 

@@ -1,13 +1,15 @@
 #pragma once
 // One page address, resolved as the window does it: the captcha step, an
 // answer from the terminal or the solver, the address step; after a refused
-// captcha a new one, up to the number of retries.
+// captcha a new one, up to the number of retries. An address the page address
+// rule (web/page_address.h) refuses is never sent.
 
 #include <functional>
 #include <string>
 
 #include "cli/address_result.h"
 #include "cli/captcha_answer.h"
+#include "web/page_address.h"
 #include "workflow/settings.h"
 
 namespace tessaly::cli {
@@ -24,7 +26,7 @@ struct ResolveOptions {
 };
 
 // Longer page addresses are refused before anything is sent.
-constexpr std::size_t kMaxAddressBytes = 8192;
+constexpr std::size_t kMaxAddressBytes = kLongestPageAddress;
 
 AddressResult ResolveAddress(const std::string& pageAddress, const Settings& settings,
                              CaptchaSource& answers, const ResolveOptions& options);

@@ -28,11 +28,12 @@ AddressResult ResolveLink(const std::string& link) {
   const DecodedLink& decoded = *decoding.link;
   // ASCII throughout, so the fields hold the same bytes whichever code page reads them.
   result.description = Text(DecodedFrom(decoded.wrappers));
-  result.fields[static_cast<std::size_t>(Field::plainAddress)] = Text(decoded.requestAddress);
+  LinkAddresses addresses = AddressesOf(decoded);
+  result.fields[static_cast<std::size_t>(Field::plainAddress)] = Text(std::move(addresses.plain));
   result.fields[static_cast<std::size_t>(Field::thunderAddress)] =
-      Text(ThunderLinkFor(decoded.address));
+      Text(std::move(addresses.thunder));
   result.fields[static_cast<std::size_t>(Field::flashgetAddress)] =
-      Text(FlashgetLinkFor(decoded.address));
+      Text(std::move(addresses.flashget));
   result.status = AddressStatus::resolved;
   return result;
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text/base64.h"
+
 namespace tessaly::demo {
 
 const std::vector<DemoFile>& DemoFiles() {
@@ -41,22 +43,7 @@ const DemoFile* FindDemoFile(const std::string& id) {
   return nullptr;
 }
 
-std::string Base64(const std::string& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const auto at = [&](std::size_t k) {
-      return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
-    };
-    const unsigned group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    out += kAlphabet[group >> 18 & 63];
-    out += kAlphabet[group >> 12 & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[group >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-  }
-  return out;
-}
+std::string Base64(const std::string& bytes) { return EncodeBase64(bytes); }
 
 std::string PercentEncodeAll(const std::string& bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";

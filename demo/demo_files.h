@@ -24,6 +24,7 @@ const std::vector<DemoFile>& NumberedDemoFiles();
 // A listed or numbered file; none for any other id.
 const DemoFile* FindDemoFile(const std::string& id);
 
+// The tool's own encoder (text/base64.h), by the name the result page uses.
 std::string Base64(const std::string& bytes);
 // Every byte but the unreserved ones (letters, digits, "-._~") as %XX.
 std::string PercentEncodeAll(const std::string& bytes);

@@ -1,171 +1,16 @@
 #include "demo/demo_service.h"
 
-#include <gd.h>
-#include <gdfontg.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <optional>
-#include <random>
 
+#include "demo/captcha_picture.h"
 #include "demo/demo_files.h"
+#include "demo/demo_pages.h"
+#include "demo/http_helpers.h"
 
 namespace tessaly::demo {
-namespace {
-
-constexpr const char* kSessionCookie = "PHPSESSID";
-constexpr const char* kHtml = "text/html; charset=utf-8";
-
-std::string RandomText(std::string_view alphabet, std::size_t length) {
-  static std::mutex mutex;
-  static std::mt19937 random{std::random_device{}()};
-  std::lock_guard lock(mutex);
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) out += alphabet[random() % alphabet.size()];
-  return out;
-}
-
-std::string SessionOf(const httplib::Request& request) {
-  const std::string cookies = request.get_header_value("Cookie");
-  const std::string marker = std::string(kSessionCookie) + "=";
-  std::size_t at = cookies.find(marker);
-  if (at == std::string::npos) return {};
-  at += marker.size();
-  return cookies.substr(at, cookies.find(';', at) - at);
-}
-
-// The session of the request, or a new one announced with a cookie.
-std::string EnsureSession(const httplib::Request& request, httplib::Response& response,
-                          std::atomic<int>& issued) {
-  std::string session = SessionOf(request);
-  if (session.empty()) {
-    ++issued;
-    session = RandomText("0123456789abcdef", 16);
-    response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; path=/");
-  }
-  return session;
-}
-
-std::string Page(const std::string& title, const std::string& head, const std::string& body) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title>\n" +
-         head + "</head>\n<body>\n" + body + "\n</body></html>\n";
-}
-
-std::string DownloadPage(const DemoFile& file) {
-  return Page(file.name + " - 文件下载",
-              "<meta name=\"description\" content=\"" + file.description + "\" />\n",
-              "<h1>" + file.name +
-                  "</h1>\n<form action=\"/guest_loginV2.php\" method=\"post\">\n"
-                  "<input type=\"hidden\" name=\"file_id\" value=\"" +
-                  file.id +
-                  "\"/>\n"
-                  "<input type=\"hidden\" name=\"hash_key\" value=\"" +
-                  file.hashKey +
-                  "\"/>\n"
-                  "<img src=\"/randcodeV2.php?fid=" +
-                  file.id +
-                  "\"/> <input name=\"randcode\"/>\n"
-                  "<input type=\"image\" name=\"Comfirm\" src=\"/confirm.gif\"/>\n</form>");
-}
-
-std::string ResultPage(const std::string& origin, const DemoFile& file) {
-  const std::string plain = PlainAddress(origin, file);
-  return Page("下载地址", "",
-              "<a class=\"local\" href=\"" + Base64(plain) +
-                  "\" id=\"local_free\">普通下载</a>\n"
-                  "<a href=\"#\" thunderHref=\"" +
-                  ThunderAddress(plain) +
-                  "\">迅雷不限速下载</a>\n"
-                  "<a href=\"#\" onclick=\"Flashget_SetHref(this)\" fg=\"" +
-                  FlashgetAddress(plain, file) + "\">快车不限速下载</a>");
-}
-
-std::string CaptchaPng(const std::string& code) {
-  gdImagePtr image = gdImageCreateTrueColor(100, 36);
-  gdImageFilledRectangle(image, 0, 0, 99, 35, gdTrueColor(250, 250, 240));
-  const std::string noise = RandomText("0123456789", 24);
-  for (std::size_t i = 0; i + 3 < noise.size(); i += 4)
-    gdImageLine(image, (noise[i] - '0') * 10, (noise[i + 1] - '0') * 4,
-                (noise[i + 2] - '0') * 10 + 9, (noise[i + 3] - '0') * 4,
-                gdTrueColor(170, 190, 210));
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const int dy = (noise[i] - '0') % 8;
-    gdImageChar(image, gdFontGetGiant(), 18 + static_cast<int>(i) * 17, 6 + dy, code[i],
-                gdTrueColor(30 + 40 * static_cast<int>(i), 40, 120));
-  }
-  int size = 0;
-  void* png = gdImagePngPtr(image, &size);
-  std::string bytes(static_cast<const char*>(png), static_cast<std::size_t>(size));
-  gdFree(png);
-  gdImageDestroy(image);
-  return bytes;
-}
-
-// RFC 6266: the UTF-8 name in filename*, and for older clients an ASCII
-// stand-in without quotes, backslashes or percent signs.
-std::string ContentDisposition(const std::string& name) {
-  std::string fallback;
-  for (const char byte : name) {
-    const auto code = static_cast<unsigned char>(byte);
-    const bool plain = code >= 0x20 && code < 0x7F && byte != '"' && byte != '\\' && byte != '%';
-    if (plain) {
-      fallback += byte;
-    } else if (code < 0x80 || (code & 0xC0) != 0x80) {  // one '_' per character
-      fallback += '_';
-    }
-  }
-  return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + PercentEncodeAll(name);
-}
-
-struct ByteRange {
-  std::uint64_t first = 0;
-  std::uint64_t length = 0;
-};
-
-// The one range a "Range: bytes=..." header asks for within `size` bytes:
-// nothing when there is no header (or several ranges, which a server may
-// ignore), an empty optional inside when it cannot be satisfied.
-std::optional<std::optional<ByteRange>> RequestedRange(const std::string& header,
-                                                       std::uint64_t size) {
-  const std::string prefix = "bytes=";
-  if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  const std::string rangeText = header.substr(prefix.size());
-  if (rangeText.find(',') != std::string::npos) return std::nullopt;
-  const std::size_t dash = rangeText.find('-');
-  if (dash == std::string::npos) return std::optional<ByteRange>{};
-  const std::string from = rangeText.substr(0, dash);
-  const std::string to = rangeText.substr(dash + 1);
-  const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
-    if (digits.empty() || digits.size() > 18 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    return std::stoull(digits);
-  };
-  if (from.empty()) {  // the last N bytes
-    const auto count = number(to);
-    if (!count || *count == 0 || size == 0) return std::optional<ByteRange>{};
-    const std::uint64_t length = std::min(*count, size);
-    return std::optional<ByteRange>{ByteRange{size - length, length}};
-  }
-  const auto first = number(from);
-  if (!first || *first >= size) return std::optional<ByteRange>{};
-  std::uint64_t last = size - 1;
-  if (!to.empty()) {
-    const auto given = number(to);
-    if (!given || *given < *first) return std::optional<ByteRange>{};
-    last = std::min(*given, last);
-  }
-  return std::optional<ByteRange>{ByteRange{*first, last - *first + 1}};
-}
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 DemoService::DemoService(int port) : port_(port), server_(std::make_unique<httplib::Server>()) {
   Route();
@@ -204,6 +49,18 @@ std::string DemoService::SolvedSession(const std::string& fileId) const {
   std::lock_guard lock(mutex_);
   const auto it = solvedSessionByFile_.find(fileId);
   return it == solvedSessionByFile_.end() ? std::string() : it->second;
+}
+
+int DemoService::RequestsReceived(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = countsByPath_.find(path);
+  return it == countsByPath_.end() ? 0 : it->second.first;
+}
+
+int DemoService::RequestsAnswered(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = countsByPath_.find(path);
+  return it == countsByPath_.end() ? 0 : it->second.second;
 }
 
 std::vector<DownloadRequest> DemoService::DownloadRequests() const {
@@ -280,10 +137,18 @@ void DemoService::ServeFile(const httplib::Request& request, httplib::Response& 
 }
 
 void DemoService::Route() {
-  server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    {
+      std::lock_guard lock(mutex_);
+      ++countsByPath_[request.path].first;
+    }
     const auto delay = answerDelay_.load();
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    std::lock_guard lock(mutex_);
+    ++countsByPath_[request.path].second;
   });
 
   server_->Get("/", [](const httplib::Request&, httplib::Response& response) {

@@ -63,6 +63,11 @@ class DemoService {
   std::string SolvedSession(const std::string& fileId) const;
   // How many sessions the service has handed out a cookie for.
   int SessionsIssued() const { return sessionsIssued_; }
+  // How many requests for a path (without its query) reached the service, and
+  // how many of those it has answered, any answer delay passed: the signs a
+  // test waits for.
+  int RequestsReceived(const std::string& path) const;
+  int RequestsAnswered(const std::string& path) const;
   // Every request for a file so far, oldest first.
   std::vector<DownloadRequest> DownloadRequests() const;
   // A pause after each piece of a file sent, so that a test can act while a
@@ -91,6 +96,7 @@ class DemoService {
   std::map<std::string, std::string> solvedSessionByFile_;
   std::set<std::pair<std::string, std::string>> solved_;  // (session, file id)
   std::vector<DownloadRequest> downloads_;
+  std::map<std::string, std::pair<int, int>> countsByPath_;  // received, answered
   std::atomic<std::chrono::milliseconds> piecePause_{std::chrono::milliseconds(0)};
   std::atomic<std::chrono::milliseconds> answerDelay_{std::chrono::milliseconds(0)};
   std::function<void(const IssuedCaptcha&)> captchaObserver_;

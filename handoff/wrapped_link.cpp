@@ -7,38 +7,18 @@
 #include "handoff/contacted_host.h"
 #include "handoff/display_text.h"
 #include "text/ascii_case.h"
+#include "text/base64.h"
 #include "text/utf8.h"
 #include "web/address_encoding.h"
+#include "web/page_address.h"
 
 namespace tessaly {
 namespace {
 
-struct Scheme {
-  std::string_view prefix;
-  LinkWrapper wrapper;
-};
-constexpr std::array<Scheme, 3> kSchemes{{
-    {"thunder://", LinkWrapper::thunder},
-    {"flashget://", LinkWrapper::flashget},
-    {"qqdl://", LinkWrapper::qqdl},
-}};
 constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
 constexpr std::array<std::string_view, 3> kAllowedSchemes{"http://", "https://", "ftp://"};
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string_view WithoutBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-const Scheme* SchemeOf(std::string_view text) {
-  for (const Scheme& scheme : kSchemes)
-    if (StartsWithIgnoringAsciiCase(text, scheme.prefix)) return &scheme;
-  return nullptr;
-}
 
 int SextetOf(char c) {
   const std::size_t at = kAlphabet.find(c);
@@ -65,21 +45,6 @@ std::optional<std::string> DecodeStrictBase64(std::string_view piece) {
       held -= 8;
       out += static_cast<char>((bits >> held) & 0xFF);
     }
-  }
-  return out;
-}
-
-std::string EncodeBase64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
   }
   return out;
 }
@@ -134,11 +99,11 @@ Unwrapped TakeMarkersOff(LinkWrapper wrapper, std::string decoded) {
 
 // One wrapper off: the Base64 piece after the scheme, with what a browser or
 // a site adds around it taken away.
-Unwrapped Unwrap(const Scheme& scheme, std::string_view link) {
+Unwrapped Unwrap(const LinkScheme& scheme, std::string_view link) {
   std::string_view piece = link.substr(scheme.prefix.size());
   // What follows "&" names the site that referred the link; no part of it.
   if (scheme.wrapper == LinkWrapper::flashget) piece = piece.substr(0, piece.find('&'));
-  if (WithoutBlanks(piece).empty()) return {std::nullopt, LinkRefusal::empty};
+  if (WithoutBlanksAround(piece).empty()) return {std::nullopt, LinkRefusal::empty};
   const std::string escaped = WithBase64Escapes(piece);
   std::optional<std::string> decoded = DecodeStrictBase64(escaped);
   Unwrapped unwrapped;
@@ -188,7 +153,9 @@ LinkDecoding Checked(std::string address, std::vector<LinkWrapper> wrappers) {
 
 }  // namespace
 
-bool IsWrappedLink(std::string_view text) { return SchemeOf(WithoutBlanks(text)) != nullptr; }
+bool IsWrappedLink(std::string_view text) {
+  return LinkSchemeOf(WithoutBlanksAround(text)) != nullptr;
+}
 
 LinkDecoding DecodeWrappedLink(std::string_view text) {
   LinkDecoding decoding;
@@ -196,9 +163,9 @@ LinkDecoding DecodeWrappedLink(std::string_view text) {
     decoding.refusal = LinkRefusal::tooLong;
     return decoding;
   }
-  std::string current(WithoutBlanks(text));
+  std::string current(WithoutBlanksAround(text));
   std::vector<LinkWrapper> wrappers;
-  while (const Scheme* scheme = SchemeOf(current)) {
+  while (const LinkScheme* scheme = LinkSchemeOf(current)) {
     if (static_cast<int>(wrappers.size()) == kDeepestNesting) {
       decoding.refusal = LinkRefusal::nestedTooDeep;
       return decoding;
@@ -211,7 +178,7 @@ LinkDecoding DecodeWrappedLink(std::string_view text) {
     wrappers.push_back(scheme->wrapper);
     current = std::move(*unwrapped.inner);
     // Sites pad the address inside with blanks now and then.
-    const std::string_view trimmed = WithoutBlanks(current);
+    const std::string_view trimmed = WithoutBlanksAround(current);
     if (trimmed.size() != current.size() && !HoldsControlBytes(trimmed))
       current = std::string(trimmed);
   }
@@ -267,6 +234,10 @@ std::string ThunderLinkFor(std::string_view address) {
 std::string FlashgetLinkFor(std::string_view address) {
   return "flashget://" + EncodeBase64(std::string(kFlashgetMarker) + std::string(address) +
                                       std::string(kFlashgetMarker));
+}
+
+LinkAddresses AddressesOf(const DecodedLink& link) {
+  return {link.requestAddress, ThunderLinkFor(link.address), FlashgetLinkFor(link.address)};
 }
 
 }  // namespace tessaly

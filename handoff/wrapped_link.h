@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaly {
+#include "handoff/link_schemes.h"
 
-enum class LinkWrapper { thunder, flashget, qqdl };
+namespace tessaly {
 
 enum class LinkRefusal {
   notALink,          // none of the three schemes
@@ -69,5 +69,16 @@ std::string ShownLinkAddress(const DecodedLink& link);
 // (FlashGet's without the "&..." tail, since no site referred it).
 std::string ThunderLinkFor(std::string_view address);
 std::string FlashgetLinkFor(std::string_view address);
+
+// A decoded link's three addresses, as the window's boxes and the command
+// line's result carry them: the plain one in its request-line form (ASCII, so
+// the same bytes whichever code page reads them) and the Thunder and FlashGet
+// forms of the address as the link carried it.
+struct LinkAddresses {
+  std::string plain;
+  std::string thunder;
+  std::string flashget;
+};
+LinkAddresses AddressesOf(const DecodedLink& link);
 
 }  // namespace tessaly

@@ -1,5 +1,8 @@
 #pragma once
-// Base64 as the service's result page carries it.
+// Base64 as the service's result page and its links carry it.
+
+#include <string>
+#include <string_view>
 
 #include "text/types.h"
 
@@ -11,5 +14,9 @@ namespace tessaly {
 // Of the last group only the bytes its characters determine are kept. Never
 // fails; pending events are processed once per group.
 Bytes DecodeBase64(const Text& encoded);
+
+// Standard Base64 with "=" padding, as the service writes its Thunder and
+// FlashGet links. The one encoder of the tool, its demo service and its tests.
+std::string EncodeBase64(std::string_view bytes);
 
 }  // namespace tessaly

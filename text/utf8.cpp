@@ -24,16 +24,6 @@ void AppendUtf8(std::string& out, char32_t point) {
   out.append(reinterpret_cast<const char*>(units), length);
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    UChar32 c = 0;
-    U8_NEXT(data, at, bytes.size(), c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 std::string ValidUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;

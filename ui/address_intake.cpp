@@ -23,7 +23,7 @@ std::optional<Text> AddressIntake::Take(std::string_view address) {
       return std::nullopt;
     case AddressKind::other: {
       // Nothing is cleared: what the window shows stays usable.
-      Text refusal = RefusedLinkLine(LinkRefusal::notALink);
+      Text refusal = RefusedAddressLine(PageAddressProblemOf(trimmed));
       window_->SetLabelCaption(controls::kInfoLabel, refusal);
       return refusal;
     }
@@ -51,9 +51,10 @@ std::optional<Text> AddressIntake::TakeLink(std::string_view link) {
   if (decoding.link) {
     // The request-line form is ASCII: the box shows it, and a hand-off sends
     // it, byte for byte as the tool would.
-    plain = Text(decoding.link->requestAddress);
-    thunder = Text(ThunderLinkFor(decoding.link->address));
-    flashget = Text(FlashgetLinkFor(decoding.link->address));
+    LinkAddresses addresses = AddressesOf(*decoding.link);
+    plain = Text(std::move(addresses.plain));
+    thunder = Text(std::move(addresses.thunder));
+    flashget = Text(std::move(addresses.flashget));
   }
   // Kept in the state too: a double click copies the stored address.
   state_->Set(Field::plainAddress, plain);

@@ -2,15 +2,9 @@
 
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
+#include "ui/utf8_text.h"
 
 namespace tessaly {
-namespace {
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress) {
   const QString where = FromUtf8(DisplayText(WithoutUserInfo(rpcAddress), 200));

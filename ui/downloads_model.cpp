@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/utf8_text.h"
+
 namespace tessaly {
 namespace {
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // 1.4 MiB, 532.0 KiB, 17 B, as the command line shows them.
 QString SizeText(std::uint64_t bytes) { return FromUtf8(BinarySizeText(bytes)); }

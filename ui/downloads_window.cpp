@@ -13,6 +13,7 @@
 #include "ui/aria2_failure_words.h"
 #include "ui/post_to_window_thread.h"
 #include "ui/progress_bar_delegate.h"
+#include "ui/utf8_text.h"
 #include "ui/window_icon.h"
 
 namespace tessaly {
@@ -22,10 +23,6 @@ using namespace state_words;
 using Model = DownloadsModel;
 
 constexpr int kRefreshMilliseconds = 1000;
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool Pausable(const std::optional<Aria2State>& state) {
   return state == Aria2State::active || state == Aria2State::waiting;

@@ -48,22 +48,47 @@ const char* RefusalWordsOf(LinkRefusal refusal) {
   return "";
 }
 
+const char* ProblemWordsOf(PageAddressProblem problem) {
+  switch (problem) {
+    case PageAddressProblem::none:
+      return "";
+    case PageAddressProblem::empty:
+      return "地址是空的";
+    case PageAddressProblem::tooLong:
+      return "地址太长";
+    case PageAddressProblem::zeroByte:
+      return "地址含有零字节";
+    case PageAddressProblem::notUtf8:
+      return "地址不是有效的 UTF-8 文本";
+    case PageAddressProblem::notHttp:  // the links' line says it (RefusedAddressLine)
+      return "";
+    case PageAddressProblem::noHost:
+      return "地址里没有主机名";
+  }
+  return "";
+}
+
 }  // namespace
 
 Text DecodedLinkLine(const DecodedLink& link) {
-  std::string words = "已解开";
+  Text words = GbkLiteral("已解开");
   for (std::size_t i = 0; i < link.wrappers.size(); ++i) {
-    if (i > 0) words += "里的";
-    words += WrapperWord(link.wrappers[i]);
+    if (i > 0) words = ConcatText(words, GbkLiteral("里的"));
+    words = ConcatText(words, GbkLiteral(WrapperWord(link.wrappers[i])));
   }
-  words += "链接：";
+  words = ConcatText(words, GbkLiteral("链接："));
   const std::string shown = DisplayText(ShownLinkAddress(link), kShownAddressBytes);
-  words += shown;
-  return Utf8BytesToGbk(Bytes(words));
+  return ConcatText(words, Utf8BytesToGbk(Bytes(shown)));
 }
 
 Text RefusedLinkLine(LinkRefusal refusal) {
   return ConcatText(GbkLiteral("没有打开这个链接："), GbkLiteral(RefusalWordsOf(refusal)));
+}
+
+Text RefusedAddressLine(PageAddressProblem problem) {
+  // Another scheme: the text is neither kind, as the window always said.
+  if (problem == PageAddressProblem::notHttp) return RefusedLinkLine(LinkRefusal::notALink);
+  return ConcatText(GbkLiteral("没有打开这个地址："), GbkLiteral(ProblemWordsOf(problem)));
 }
 
 }  // namespace tessaly

@@ -73,8 +73,9 @@ TimedResult ExchangeOnThisThread(TimedWork& work, std::int64_t timeoutMs,
   return result;
 }
 
-// On a worker thread, while the caller waits for it, processing its events, up
-// to the time-out or until the caller, when it is a step, is stopped.
+// On a worker thread, while the caller waits for it up to the time-out or
+// until the caller, when it is a step, is stopped; the caller's pending events
+// are processed after each wake-up.
 TimedResult ExchangeOnWorker(const std::shared_ptr<TimedWork>& work, std::int64_t timeoutMs,
                              const ThreadHandle& caller) {
   auto exchange = std::make_shared<Exchange>();
@@ -140,8 +141,9 @@ TimedResult RunTimed(const std::shared_ptr<TimedWork>& work, std::int64_t timeou
   // handing it over and back costs two wake-ups, more than a short exchange's
   // own work: it does the exchange itself, under the same time-out and stop,
   // where libcurl lets go of an abandoned transfer at once. A thread that
-  // processes window events hands it over, so its events keep flowing while
-  // it waits.
+  // processes window events hands it over too; its events are processed once
+  // each time the wait wakes (at the end, the time-out or a stop), not while
+  // it waits, so the window's own thread never calls this.
   const ThreadHandle caller = CurrentThreadControl();
   return caller != nullptr && !CallerProcessesEvents() && TransferEndsOnTime()
              ? ExchangeOnThisThread(*work, timeoutMs, *caller)

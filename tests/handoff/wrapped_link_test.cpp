@@ -145,6 +145,34 @@ TEST(WrappedLink, WrapsAsTheServiceDoesAndComesBack) {
   }
 }
 
+// The three addresses the window's boxes and tessaly-cli's result show for a
+// link, against Base64 worked out by hand: the plain one as the tool requests
+// it, the other two wrapping the bytes the link carried.
+TEST(WrappedLink, ALinksThreeAddresses) {
+  const struct {
+    std::string inner;
+    std::string plain;
+    std::string thunder;
+    std::string flashget;
+  } rows[] = {
+      {"http://h/a", "http://h/a",
+       "thunder://QUFodHRwOi8vaC9hWlo=", "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2FbRkxBU0hHRVRd"},
+      {"http://h/\xD6\xD0\xCE\xC4.zip", "http://h/%D6%D0%CE%C4.zip",
+       "thunder://QUFodHRwOi8vaC/W0M7ELnppcFpa",
+       "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL9bQzsQuemlwW0ZMQVNIR0VUXQ=="},
+  };
+  for (const auto& row : rows) {
+    for (const std::string& link : {Thunder(row.inner), Qqdl(Flashget(row.inner))}) {
+      const LinkDecoding decoding = DecodeWrappedLink(link);
+      ASSERT_TRUE(decoding.link) << link;
+      const LinkAddresses addresses = AddressesOf(*decoding.link);
+      EXPECT_EQ(addresses.plain, row.plain);
+      EXPECT_EQ(addresses.thunder, row.thunder);
+      EXPECT_EQ(addresses.flashget, row.flashget);
+    }
+  }
+}
+
 TEST(WrappedLink, ShowsAndEncodesTheBytesItCarries) {
   const struct {
     std::string address;

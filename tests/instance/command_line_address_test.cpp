@@ -33,6 +33,14 @@ TEST(CommandLineAddressTest, OneAddressIsTakenAndAnythingElseIsAUsageError) {
        CommandAction::run,
        "http://a.example/file/1"},
       {"two addresses", {"http://a.example/", "http://b.example/"}, CommandAction::usageError, ""},
+      {"a page without a scheme, as tessaly-cli takes it",
+       {"a.example/file/1"},
+       CommandAction::run,
+       "a.example/file/1"},
+      {"any host after http://",
+       {"http://files/file/1"},
+       CommandAction::run,
+       "http://files/file/1"},
       {"a word", {"some-word"}, CommandAction::usageError, ""},
       {"ftp is no page", {"ftp://a.example/f"}, CommandAction::usageError, ""},
       {"an option-like word after --", {"--", "-x"}, CommandAction::usageError, ""},
@@ -44,6 +52,15 @@ TEST(CommandLineAddressTest, OneAddressIsTakenAndAnythingElseIsAUsageError) {
     EXPECT_EQ(line.action, row.action);
     EXPECT_EQ(line.address, row.address);
   }
+}
+
+// The reason is the page address rule's, in tessaly-cli's words.
+TEST(CommandLineAddressTest, AUsageErrorSaysWhyTheArgumentIsNoAddress) {
+  EXPECT_EQ(ParseCommandLine({"some-word"}, true).error,
+            "unexpected argument 'some-word': the page address names no host");
+  EXPECT_EQ(ParseCommandLine({"ftp://a.example/f"}, true).error,
+            "unexpected argument 'ftp://a.example/f': the page address is no http or https "
+            "address");
 }
 
 TEST(CommandLineAddressTest, HandedOverBeforeQtOnlyWhenQtHasNothingToTake) {
@@ -59,6 +76,7 @@ TEST(CommandLineAddressTest, HandedOverBeforeQtOnlyWhenQtHasNothingToTake) {
       {"a page after --", {"--", "http://a.example/"}, "http://a.example/"},
       {"Qt options first", {"-style", "fusion", "http://a.example/"}, std::nullopt},
       {"two addresses", {"http://a.example/", "http://b.example/"}, std::nullopt},
+      {"a page without a scheme", {"a.example/file/1"}, "a.example/file/1"},
       {"a word", {"some-word"}, std::nullopt},
       {"an option", {"--bogus"}, std::nullopt},
       {"help", {"--help"}, std::nullopt},

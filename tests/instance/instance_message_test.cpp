@@ -145,7 +145,7 @@ TEST(TakenAddressTest, PageAddressesAndLinksAreToldApartAsTheDecoderDoes) {
       {"QQDL://", AddressKind::wrappedLink},
       {"ftp://a.example/f", AddressKind::other},
       {"file:///etc/passwd", AddressKind::other},
-      {"a.example/file/1", AddressKind::other},
+      {"a.example/file/1", AddressKind::pageAddress},
       {"thunder:/x", AddressKind::other},
       {"httpx://a", AddressKind::other},
       {"", AddressKind::other},

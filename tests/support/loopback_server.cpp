@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tessaly::testing {
@@ -22,18 +23,25 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Reads until the predicate holds on what was read; false on close or error.
-bool ReadInto(int socket, std::string& buffer, const std::function<bool()>& enough) {
-  char chunk[16384];
-  while (!enough()) {
-    pollfd ready{socket, POLLIN, 0};
-    if (poll(&ready, 1, 10000) <= 0) return false;
-    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
-    if (got <= 0) return false;
-    buffer.append(chunk, static_cast<std::size_t>(got));
-    if (buffer.size() > kLargestHead * 128) return false;
+constexpr int kPollMs = 20;
+constexpr auto kLongestSilence = std::chrono::seconds(10);
+
+// The request line and header lines of a head, without its blank line.
+RecordedRequest ParsedHead(std::string_view head) {
+  RecordedRequest request;
+  const std::size_t firstEnd = head.find("\r\n");
+  const std::string_view requestLine = head.substr(0, firstEnd);
+  request.method = std::string(requestLine.substr(0, requestLine.find(' ')));
+  const std::size_t targetStart = requestLine.find(' ') + 1;
+  request.target =
+      std::string(requestLine.substr(targetStart, requestLine.rfind(' ') - targetStart));
+  std::string_view rest = firstEnd == std::string_view::npos ? "" : head.substr(firstEnd + 2);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    request.headerLines.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? "" : rest.substr(end + 2);
   }
-  return true;
+  return request;
 }
 
 }  // namespace
@@ -72,7 +80,7 @@ bool Connection::Respond(int status, std::string_view body, std::string_view ext
   std::string head = "HTTP/1.1 " + std::to_string(status) + " Answer\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   head += extraHeaders;
-  head += "Connection: close\r\n\r\n";
+  head += server_.keepAlive_ ? "\r\n" : "Connection: close\r\n\r\n";
   return Send(head) && Send(body);
 }
 
@@ -96,7 +104,8 @@ bool Connection::WaitForPeerClose(std::chrono::milliseconds longest) {
   return false;
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, Connections connections)
+    : handler_(std::move(handler)), keepAlive_(connections == Connections::keptAlive) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int yes = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -146,42 +155,60 @@ void LoopbackServer::AcceptLoop() {
       close(socket);
       return;
     }
+    ++accepted_;
     openSockets_.push_back(socket);
     connections_.emplace_back([this, socket] { Serve(socket); });
   }
 }
 
+bool LoopbackServer::ReadInto(int socket, std::string& buffer, const std::function<bool()>& enough,
+                              bool waitForEver) const {
+  char chunk[16384];
+  auto silentSince = std::chrono::steady_clock::now();
+  while (!enough()) {
+    if (stopping_) return false;
+    if (!waitForEver && std::chrono::steady_clock::now() - silentSince > kLongestSilence)
+      return false;
+    pollfd ready{socket, POLLIN, 0};
+    const int events = poll(&ready, 1, kPollMs);
+    if (events < 0) return false;
+    if (events == 0) continue;
+    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+    if (got <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    if (buffer.size() > kLargestHead * 128) return false;
+    silentSince = std::chrono::steady_clock::now();
+  }
+  return true;
+}
+
 void LoopbackServer::Serve(int socket) {
   std::string buffer;
-  // One request per connection: every answer closes it.
-  if (ReadInto(socket, buffer, [&] { return buffer.find("\r\n\r\n") != std::string::npos; })) {
+  Connection connection(socket, *this);
+  bool first = true;
+  do {
+    // A kept connection waits for its next request as long as the client keeps it.
+    const bool waitForEver = keepAlive_ && !first;
+    first = false;
+    if (!ReadInto(
+            socket, buffer, [&] { return buffer.find("\r\n\r\n") != std::string::npos; },
+            waitForEver))
+      break;
     const std::size_t headEnd = buffer.find("\r\n\r\n");
-    RecordedRequest request;
-    std::string_view head(buffer.data(), headEnd);
-    const std::size_t firstEnd = head.find("\r\n");
-    const std::string_view requestLine = head.substr(0, firstEnd);
-    request.method = std::string(requestLine.substr(0, requestLine.find(' ')));
-    const std::size_t targetStart = requestLine.find(' ') + 1;
-    request.target =
-        std::string(requestLine.substr(targetStart, requestLine.rfind(' ') - targetStart));
-    std::string_view rest = firstEnd == std::string_view::npos ? "" : head.substr(firstEnd + 2);
-    while (!rest.empty()) {
-      const std::size_t end = rest.find("\r\n");
-      request.headerLines.emplace_back(rest.substr(0, end));
-      rest = end == std::string_view::npos ? "" : rest.substr(end + 2);
-    }
+    RecordedRequest request = ParsedHead(std::string_view(buffer).substr(0, headEnd));
     const std::size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
     const std::size_t bodyStart = headEnd + 4;
-    if (ReadInto(socket, buffer, [&] { return buffer.size() >= bodyStart + length; })) {
-      request.body = buffer.substr(bodyStart, length);
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-      }
-      Connection connection(socket, *this);
-      handler_(request, connection);
+    if (!ReadInto(
+            socket, buffer, [&] { return buffer.size() >= bodyStart + length; }, false))
+      break;
+    request.body = buffer.substr(bodyStart, length);
+    buffer.erase(0, bodyStart + length);
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
     }
-  }
+    handler_(request, connection);
+  } while (keepAlive_ && !stopping_);
   std::lock_guard lock(mutex_);
   std::erase(openSockets_, socket);
   close(socket);

@@ -71,6 +71,37 @@ TEST(DecodeBase64, ThreadsWithoutTheEventLoopProcessNoEvents) {
   EXPECT_EQ(calls.load(), 0);
 }
 
+// RFC 4648's vectors, bytes above 0x7F (as a GBK address holds) and the
+// last alphabet letters, which only such bytes reach.
+TEST(EncodeBase64, MeetsTheStandardVectors) {
+  const struct {
+    std::string bytes;
+    std::string encoded;
+  } rows[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFF\xFE\xFD", "//79"},
+      {"\xFB\xEF", "++8="},
+      {std::string("\0\0\0", 3), "AAAA"},
+      {"\xD6\xD0\xCE\xC4", "1tDOxA=="},
+  };
+  for (const auto& row : rows) EXPECT_EQ(EncodeBase64(row.bytes), row.encoded) << row.encoded;
+}
+
+TEST(EncodeBase64, DecodesBackToTheSameBytes) {
+  std::mt19937 random(7);
+  for (int size = 0; size < 40; ++size) {
+    std::string bytes;
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(random() & 0xFF);
+    EXPECT_EQ(DecodeBase64(Text(EncodeBase64(bytes))).view(), bytes) << size;
+  }
+}
+
 // The decoding rules written out plainly, one rule after another, as the
 // independent expectation for the chunked and table-driven decoder.
 std::string PlainDecode(std::string_view in) {

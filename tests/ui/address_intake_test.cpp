@@ -18,6 +18,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
+#include "web/thread.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -26,6 +27,8 @@ namespace {
 using namespace controls;
 using testing::Find;
 using testing::WaitUntil;
+
+constexpr const char* kConfirmation = "/guest_loginV2.php";
 
 // Built here from the wrappers' definitions, not by the code under test.
 std::string Thunder(const std::string& address) {
@@ -150,6 +153,34 @@ TEST_F(AddressIntakeTest, PageAddressStartsTheCaptchaStep) {
   EXPECT_TRUE(Control<QPushButton>(kGetAddressButton)->isEnabled());
 }
 
+// The rule tessaly-cli takes its addresses by: one without a scheme goes into
+// the box as written (the request adds "http://"), and a refusal says why.
+TEST_F(AddressIntakeTest, AddressWithoutSchemeIsTakenAsWrittenAndOthersAreRefusedWithTheirReason) {
+  const std::string page = service.Host() + "/file/1001";
+  program->Intake().Take(page + "\n");
+  EXPECT_EQ(Shown(kPageAddressBox).toStdString(), page);
+  ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
+  EXPECT_EQ(service.RequestsReceived("/file/1001"), 1);
+
+  const struct {
+    std::string address;
+    const char* caption;
+  } refused[] = {
+      {"files/file/1001", "没有打开这个地址：地址里没有主机名"},
+      {"http://a.example:x/file/1001", "没有打开这个地址：地址里没有主机名"},
+      {"http://a.example/\xFF", "没有打开这个地址：地址不是有效的 UTF-8 文本"},
+      {"ftp://a.example/file/1001",
+       "没有打开这个链接：这不是下载页面地址，也不是迅雷、快车或 QQ 旋风链接"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.caption);
+    program->Intake().Take(row.address);
+    EXPECT_EQ(Caption(), QString::fromUtf8(row.caption));
+    EXPECT_EQ(Shown(kPageAddressBox).toStdString(), page);
+  }
+  EXPECT_EQ(service.SessionsIssued(), 1) << "a refused address is never fetched";
+}
+
 TEST_F(AddressIntakeTest, PastedLinkIsTakenInsteadOfFetched) {
   const std::string plain = PlainOf("1002");
   Control<QLineEdit>(kPageAddressBox)->setText(QString::fromStdString(Thunder(plain) + " "));
@@ -193,13 +224,19 @@ TEST_F(AddressIntakeTest, ALinkTakenWhileAnAddressStepWaitsKeepsTheBoxes) {
   Control<QLineEdit>(kCaptchaBox)->setText(QString::fromStdString(service.LastCaptchaCode()));
   service.SetAnswerDelay(testing::Scaled(std::chrono::milliseconds(300)));
   Control<QPushButton>(kGetAddressButton)->click();  // its answer comes late
+  // The confirmation is at the service, its answer not yet sent.
+  ASSERT_TRUE(WaitUntil([&] { return service.RequestsReceived(kConfirmation) == 1; }));
+  ASSERT_EQ(service.RequestsAnswered(kConfirmation), 0);
 
   const std::string plain = "http://127.0.0.1:1/from-a-link.zip";
   program->Intake().Take(Thunder(plain));
   EXPECT_TRUE(Control<QPushButton>(kGetCaptchaButton)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
-  // Long after the late answer: the stopped step wrote nothing.
-  WaitUntil([] { return false; }, std::chrono::milliseconds(900));
+  // After the late answer, with every step ended and what they posted to the
+  // window handled: the stopped step wrote nothing.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return service.RequestsAnswered(kConfirmation) == 1 && RunningThreads() == 0; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(Shown(kPlainBox).toStdString(), plain);
   EXPECT_TRUE(Caption().startsWith(QString::fromUtf8("已解开迅雷链接：")))
       << Caption().toStdString();
