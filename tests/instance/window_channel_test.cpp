@@ -302,10 +302,10 @@ TEST_F(WindowChannelTest, AnotherUserCannotHandAnAddressOver) {
     std::memcpy(address.sun_path, path.c_str(), path.size());
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
       return 10;  // refused at the door
+    // The window cuts it off without a word: the sending may fail already.
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size()))
-      return 11;
-    // The window cuts it off without a word.
+      return 0;
     char byte = 0;
     return ::recv(fd, &byte, 1, 0) <= 0 ? 0 : 12;
   };
