@@ -17,6 +17,7 @@
 #include "image/captcha_image.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
+#include "web/url_parts.h"
 #include "workflow/download_page.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
@@ -27,14 +28,10 @@ namespace {
 // The host (and port) the address names, in small letters, without user
 // info; the address has passed the checks below.
 std::string PageHost(const std::string& address) {
-  const std::string trimmed = TrimmedLine(address);
-  std::string_view rest = trimmed;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
-    rest.remove_prefix(scheme + 3);
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
-    host.remove_prefix(at + 1);
-  std::string lower(host);
+  const std::optional<AddressParts> parts = SplitAddress(TrimmedLine(address));
+  if (!parts) return {};
+  std::string lower(parts->host);
+  if (parts->hasPort) lower.append(":").append(parts->port);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() > 3 && lower.ends_with(":80")) lower.resize(lower.size() - 3);
   return lower;
@@ -55,24 +52,18 @@ std::string AddressProblem(const std::string& address) {
     std::string name(rest.substr(0, scheme));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (name != "http" && name != "https") return "the page address is no http or https address";
-    rest.remove_prefix(scheme + 3);
   }
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
-    host.remove_prefix(at + 1);
+  const std::optional<AddressParts> parts = SplitAddress(trimmed);
+  if (!parts) return "the page address names no host";
   // A port, when given, is digits; the name before it is what is looked up.
-  std::string_view name = host;
-  const std::size_t colon = host.rfind(':');
-  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
-    const std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
-      return "the page address names no host";
-    name = host.substr(0, colon);
-  }
+  if (parts->hasPort && (parts->port.empty() ||
+                         parts->port.find_first_not_of("0123456789") != std::string_view::npos))
+    return "the page address names no host";
+  const std::string_view name = parts->host;
   // A service is named by a domain, an address or a port: a bare word (a typo,
   // "not-an-address") would only go out to the name service.
-  const bool bare = name.find_first_of(".[") == std::string_view::npos && name != "localhost" &&
-                    colon == std::string_view::npos;
+  const bool bare =
+      name.find_first_of(".[") == std::string_view::npos && name != "localhost" && !parts->hasPort;
   if (name.empty() || bare || name.find_first_of(" \t") != std::string_view::npos)
     return "the page address names no host";
   return {};
