@@ -28,7 +28,8 @@ namespace {
 // The host (and port) the address names, in small letters, without user
 // info; the address has passed the checks below.
 std::string PageHost(const std::string& address) {
-  const std::optional<AddressParts> parts = SplitAddress(TrimmedLine(address));
+  const std::string trimmed = TrimmedLine(address);  // the parts point into it
+  const std::optional<AddressParts> parts = SplitAddress(trimmed);
   if (!parts) return {};
   std::string lower(parts->host);
   if (parts->hasPort) lower.append(":").append(parts->port);
