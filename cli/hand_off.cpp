@@ -1,5 +1,6 @@
 #include "cli/hand_off.h"
 
+#include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
 
@@ -7,14 +8,13 @@ namespace tessaly::cli {
 
 void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!result.Succeeded() || !target.Any()) return;
-  const std::optional<HandoffRecord> record =
-      result.fromLink
-          ? BuildHandoffRecord(AddressBox::plain, result.Get(Field::plainAddress), Text(), {})
-          : HandoffFromStore(AddressBox::plain, result.Get(Field::plainAddress),
-                             result.downloadPage);
+  const std::optional<HandoffRecord> record = HandoffRecordFor(
+      AddressBox::plain, result.Get(Field::plainAddress),
+      result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
   if (!record) {
     result.status = AddressStatus::handoffFailed;
-    result.error = "the plain address is no address that a download program could fetch";
+    result.error = "the plain address: " +
+                   HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress));
     return;
   }
   result.fileName = record->fileName;
@@ -22,7 +22,13 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!record->note.empty()) result.notes.push_back(record->note);
   if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
-    const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
+    const Aria2Ready ready = RecordForAria2(*record);
+    if (!ready.record) {
+      result.status = AddressStatus::handoffFailed;
+      result.error = "not handed to aria2: " + ready.error;
+      return;
+    }
+    const Aria2Answer<std::string> added = target.aria2->AddUri(*ready.record);
     if (!added.ok()) {
       result.status = AddressStatus::handoffFailed;
       result.error = "not handed to aria2: " + added.error;

@@ -18,6 +18,7 @@
 #include "text/text_ops.h"
 #include "text/utf8.h"
 #include "web/page_address.h"
+#include "web/url_parts.h"
 #include "workflow/download_page.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
@@ -28,14 +29,11 @@ namespace {
 // The host (and port) the address names, in small letters, without user
 // info; the address has passed the page address rule.
 std::string PageHost(const std::string& address) {
-  const std::string trimmed = TrimmedLine(address);
-  std::string_view rest = trimmed;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
-    rest.remove_prefix(scheme + 3);
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
-    host.remove_prefix(at + 1);
-  std::string lower(host);
+  const std::string trimmed = TrimmedLine(address);  // the parts point into it
+  const std::optional<AddressParts> parts = SplitAddress(trimmed);
+  if (!parts) return {};
+  std::string lower(parts->host);
+  if (parts->hasPort) lower.append(":").append(parts->port);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() > 3 && lower.ends_with(":80")) lower.resize(lower.size() - 3);
   return lower;

@@ -41,7 +41,7 @@ set(CPACK_DEBIAN_MAIN_PACKAGE_SECTION net)
 # fail only at the first click; xdg-utils opens the home page; every word of
 # the window is Chinese, so without a CJK font it shows boxes only.
 set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS
-    "libcurl4 (>= 7.88), libgd3 (>= 2.3), xdg-utils, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
+    "libcurl4 (>= 7.88), libidn2-0, libgd3 (>= 2.3), xdg-utils, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
 # Qt's own words (the address boxes' edit menu) in Chinese; without them the
 # tool works fully, with those few entries in English. Qt's Wayland platform:
 # without it, a session that asks Qt for Wayland (QT_QPA_PLATFORM=wayland)

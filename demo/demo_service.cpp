@@ -45,6 +45,11 @@ std::string DemoService::LastCaptchaCode() const {
   return lastCode_;
 }
 
+void DemoService::SetDownloadsMovedTo(std::string origin) {
+  std::lock_guard lock(mutex_);
+  movedTo_ = std::move(origin);
+}
+
 std::string DemoService::SolvedSession(const std::string& fileId) const {
   std::lock_guard lock(mutex_);
   const auto it = solvedSessionByFile_.find(fileId);
@@ -99,6 +104,16 @@ void DemoService::ServeFile(const httplib::Request& request, httplib::Response& 
   if (!solved || !fromService) {
     answer(403);
     response.set_content(Page("禁止访问", "", "<p>请从下载页面输入验证码后下载</p>"), kHtml);
+    return;
+  }
+  std::string movedTo;
+  {
+    std::lock_guard lock(mutex_);
+    movedTo = movedTo_;
+  }
+  if (!movedTo.empty()) {
+    response.set_header("Location", movedTo + request.target);
+    answer(302);
     return;
   }
 

@@ -75,6 +75,11 @@ class DemoService {
   void SetPiecePause(std::chrono::milliseconds pause) { piecePause_ = pause; }
   // A pause before every answer, as a service across the internet takes.
   void SetAnswerDelay(std::chrono::milliseconds delay) { answerDelay_ = delay; }
+  // From now on a file asked for by the session that solved it, from a page on
+  // the service, is answered with a redirect to the same path under `origin`
+  // (a StorageHost), as a service hands its downloads on to a storage host.
+  // An empty origin serves the files here again.
+  void SetDownloadsMovedTo(std::string origin);
   // Called with each captcha before it is sent, on the server's threads; set
   // it before Start.
   void SetCaptchaObserver(std::function<void(const IssuedCaptcha&)> observer) {
@@ -100,6 +105,7 @@ class DemoService {
   std::atomic<std::chrono::milliseconds> piecePause_{std::chrono::milliseconds(0)};
   std::atomic<std::chrono::milliseconds> answerDelay_{std::chrono::milliseconds(0)};
   std::function<void(const IssuedCaptcha&)> captchaObserver_;
+  std::string movedTo_;
   std::atomic<int> sessionsIssued_{0};
   std::atomic<bool> stopping_{false};
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The host that curl, wget or aria2 really contacts for an address, as they
-// read it: user info and port are no part of it. The tool's own requests split
-// addresses by their own rule (web/url_parts.h); a downloader that is handed
-// an address does not, so the hand-off scopes cookies by this one.
+// read it (web's SplitAddress): user info and port are no part of it. The
+// tool's own requests split addresses by their own rule (UrlHost); a
+// downloader that is handed an address does not, so the hand-off scopes
+// cookies by this one.
 
 #include <optional>
 #include <string>
@@ -28,8 +29,5 @@ struct ContactedAddress {
 // UrlHost, by which the cookie store matches) reads another host; that split
 // is compared for http and https addresses only, the ones cookies go with.
 std::optional<ContactedAddress> ContactedAddressOf(std::string_view address);
-
-// "http://" or "https://" in any letter case.
-bool IsHttpAddress(std::string_view address);
 
 }  // namespace tessaly

@@ -3,6 +3,7 @@
 #include "handoff/contacted_host.h"
 #include "web/address_encoding.h"
 #include "web/cookie_store.h"
+#include "web/url_parts.h"
 
 namespace tessaly {
 
@@ -12,7 +13,7 @@ std::vector<CookiePair> StoreCookiesFor(const Text& address) {
   const std::optional<ContactedAddress> contacted =
       ContactedAddressOf(EncodeForRequestLine(address.view()));
   // No cookie leaves for an ftp server, in the clear.
-  if (!contacted || contacted->host.front() == '[' || !IsHttpAddress(contacted->withoutUserInfo))
+  if (!contacted || contacted->host.front() == '[' || !HasHttpScheme(contacted->withoutUserInfo))
     return {};
   std::vector<CookiePair> pairs;
   for (const StoredCookie& cookie : CookiesFor(Text(contacted->withoutUserInfo)))
@@ -24,7 +25,16 @@ std::optional<HandoffRecord> HandoffFromStore(AddressBox box, const Text& boxAdd
                                               const Text& downloadPageUrl) {
   const std::optional<Text> address = UnwrappedAddress(box, boxAddress);
   if (!address) return std::nullopt;
-  return BuildHandoffRecord(box, boxAddress, downloadPageUrl, StoreCookiesFor(*address));
+  std::optional<HandoffRecord> record =
+      BuildHandoffRecord(box, boxAddress, downloadPageUrl, StoreCookiesFor(*address));
+  if (record) record->withSession = true;
+  return record;
+}
+
+std::optional<HandoffRecord> HandoffRecordFor(AddressBox box, const Text& boxAddress,
+                                              AddressSource source, const Text& downloadPageUrl) {
+  if (source == AddressSource::link) return BuildHandoffRecord(box, boxAddress, Text(), {});
+  return HandoffFromStore(box, boxAddress, downloadPageUrl);
 }
 
 }  // namespace tessaly

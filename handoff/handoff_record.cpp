@@ -4,7 +4,9 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 
+#include "handoff/ascii_host.h"
 #include "handoff/contacted_host.h"
 #include "handoff/wrapped_link.h"
 #include "text/ascii_case.h"
@@ -80,7 +82,7 @@ bool IsUnsafeCodePoint(char32_t point) {
          point == '\\' || point == 0x2028 || point == 0x2029 ||
          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
          point == 0x200E || point == 0x200F || point == 0x061C ||  // bidi marks
-         point == 0xFFFD;
+         point == 0xFFFD || point == '$';  // aria2 expands "${NAME}" in a name
 }
 
 // Each unsafe character, and each ill-formed part the decoder meets, becomes "_".
@@ -186,22 +188,54 @@ std::string SaveNameFor(const Text& address) {
   return name;
 }
 
+std::vector<CookiePair> CookiePairsOf(std::string_view cookieLine) {
+  // Names hold no "=" or ";" and values no ";": "; " parts them exactly.
+  std::vector<CookiePair> pairs;
+  while (!cookieLine.empty()) {
+    const std::size_t end = cookieLine.find("; ");
+    const std::string_view pair = cookieLine.substr(0, end);
+    const std::size_t equals = pair.find('=');
+    if (equals != std::string_view::npos)
+      pairs.push_back({Text(pair.substr(0, equals)), Text(pair.substr(equals + 1))});
+    if (end == std::string_view::npos) break;
+    cookieLine.remove_prefix(end + 2);
+  }
+  return pairs;
+}
+
 std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
                                                 const Text& downloadPageUrl,
                                                 const std::vector<CookiePair>& cookies) {
   const std::optional<Text> address = UnwrappedAddress(box, boxAddress);
   if (!address) return std::nullopt;
+  // A host outside ASCII goes in its IDNA form: percent-encoded, no
+  // downloader could contact it.
+  const auto ascii = WithAsciiHost(address->view());
+  if (!std::holds_alternative<std::string>(ascii)) return std::nullopt;
   HandoffRecord record;
-  record.address = EncodeForRequestLine(address->view());
+  record.address = EncodeForRequestLine(std::get<std::string>(ascii));
   // No host, or one that downloaders could read two ways: no cookie scope is right.
   if (!ContactedAddressOf(record.address)) return std::nullopt;
-  if (const auto page = DownloadAddress(TrimBothEnds(downloadPageUrl)))
-    record.referer = EncodeForRequestLine(page->view());
+  if (const auto page = DownloadAddress(TrimBothEnds(downloadPageUrl))) {
+    const auto asciiPage = WithAsciiHost(page->view());
+    if (std::holds_alternative<std::string>(asciiPage))
+      record.referer = EncodeForRequestLine(std::get<std::string>(asciiPage));
+  }
   record.userAgent = GbkToUtf8(AgentFor(Text()));
   std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
   record.note = LeftOutNote(record.nonAsciiCookiesLeftOut);
   record.fileName = SaveNameFor(*address);
   return record;
+}
+
+std::string HandoffRefusalLine(AddressBox box, const Text& boxAddress) {
+  const std::optional<Text> address = UnwrappedAddress(box, boxAddress);
+  if (address) {
+    const auto ascii = WithAsciiHost(address->view());
+    if (const auto* problem = std::get_if<AsciiHostProblem>(&ascii))
+      return AsciiHostProblemLine(*problem);
+  }
+  return "the address is no address that a download program could fetch";
 }
 
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/types.h"
@@ -36,6 +37,10 @@ struct HandoffRecord {
   std::size_t nonAsciiCookiesLeftOut = 0;
   // One line in English that says so; empty when nothing was left out.
   std::string note;
+  // The cookies are the process's store's (a retrieval's session made the
+  // address): a program that carries them along redirects must not be
+  // handed the address as it is (handoff/aria2_handoff.h).
+  bool withSession = false;
 };
 
 // The plain address that a box's address stands for: the plain box's own
@@ -45,15 +50,24 @@ struct HandoffRecord {
 std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress);
 
 // The name to save under for an address: its last path segment, percent-
-// decoded (as UTF-8 when the decoded bytes are UTF-8, else as GBK), made safe.
+// decoded (as UTF-8 when the decoded bytes are UTF-8, else as GBK), made safe:
+// no "$" either, which aria2 would read as the start of "${NAME}".
 std::string SaveNameFor(const Text& address);
+
+// The pairs of a record's Cookie line, in order.
+std::vector<CookiePair> CookiePairsOf(std::string_view cookieLine);
+
+// Why BuildHandoffRecord gives nothing for a box's address, in one line of
+// English: a host with no ASCII (IDNA) form, or no fetchable address at all.
+std::string HandoffRefusalLine(AddressBox box, const Text& boxAddress);
 
 // The record for a box's address. `downloadPageUrl` is the page the captcha
 // step fetched (the Referer); `cookies` are those the store would send to the
 // unwrapped address. Pairs that cannot stand in a Cookie line (control bytes,
 // ";", an empty or "="-holding name, bytes outside ASCII) are left out; those
-// outside ASCII are counted and noted. Nothing when the box's
-// address does not unwrap, or when the host a downloader would contact for it
+// outside ASCII are counted and noted. A host outside ASCII is handed on in
+// its IDNA form (handoff/ascii_host.h). Nothing when the box's address does
+// not unwrap, when its host has no IDNA form, or when the host a downloader would contact for it
 // cannot be told for sure (handoff/contacted_host.h).
 std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxAddress,
                                                 const Text& downloadPageUrl,

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git clang
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-  libcurl4-openssl-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
+  libcurl4-openssl-dev libidn2-dev libicu-dev libjpeg-dev libgd-dev libtiff-dev
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth x11-utils xdg-utils xdotool xclip
   aria2 nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux

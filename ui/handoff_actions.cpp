@@ -2,11 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 
+#include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "ui/post_to_window_thread.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -28,6 +31,22 @@ std::optional<BoxKind> KindOf(std::string_view box) {
 // outside ASCII.
 const Text& LeftOutCookieLine() { return GbkLiteral("有 Cookie 含 ASCII 以外的字节，没有带上"); }
 
+// Why a session's download address was not handed to aria2, in the window's words.
+const Text& RefusalLine(RedirectRefusal refusal) {
+  switch (refusal) {
+    case RedirectRefusal::tooManyHops:
+      return GbkLiteral("没有交给 aria2：下载地址转向的次数太多");
+    case RedirectRefusal::notHttp:
+      return GbkLiteral("没有交给 aria2：下载地址转向了 http、https 以外的地址");
+    case RedirectRefusal::unclearHost:
+      return GbkLiteral("没有交给 aria2：下载地址转向的主机不明确");
+    case RedirectRefusal::noAnswer:
+    case RedirectRefusal::none:
+      break;
+  }
+  return GbkLiteral("没有交给 aria2：下载地址没有应答");
+}
+
 }  // namespace
 
 HandoffActions::HandoffActions(std::shared_ptr<RetrievalState> state,
@@ -38,16 +57,20 @@ HandoffActions::HandoffActions(std::shared_ptr<RetrievalState> state,
       endpoint_{settings.aria2Rpc.str(), settings.aria2Secret.str(), settings.downloadDir.str()},
       downloadPage_(std::move(downloadPage)) {}
 
+HandoffActions::~HandoffActions() {
+  for (const ThreadHandle& thread : following_) StopThread(thread);
+}
+
 std::optional<HandoffRecord> HandoffActions::RecordFor(std::string_view box) {
   const std::optional<BoxKind> kind = KindOf(box);
   // An empty box offers nothing, whatever an earlier retrieval left stored.
   if (!kind || window_->ReadEditText(box).empty()) return std::nullopt;
   const Text address = state_->Get(kind->field);
   if (address.empty()) return std::nullopt;
-  // No session made a link's address: it goes with no cookie and no Referer.
-  if (boxesFromLink_ && boxesFromLink_())
-    return BuildHandoffRecord(kind->kind, address, Text(), {});
-  return HandoffFromStore(kind->kind, address, downloadPage_());
+  const bool fromLink = boxesFromLink_ && boxesFromLink_();
+  return HandoffRecordFor(kind->kind, address,
+                          fromLink ? AddressSource::link : AddressSource::retrieval,
+                          fromLink ? Text() : downloadPage_());
 }
 
 bool HandoffActions::CanHandOff(std::string_view box) { return RecordFor(box).has_value(); }
@@ -75,8 +98,32 @@ void HandoffActions::OnSendToAria2(std::string_view box) {
   if (record->nonAsciiCookiesLeftOut > 0)
     window_->SetLabelCaption(controls::kInfoLabel, LeftOutCookieLine());
   if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
-  downloads_->Send(*record);
   downloads_->ShowOrRaise();
+  if (!record->withSession) {
+    downloads_->Send(*record);
+    return;
+  }
+  // The row comes once the address's redirects were followed, off this
+  // thread; and nowhere when the downloads window is gone by then.
+  QPointer<DownloadsWindow> downloads(downloads_.get());
+  std::weak_ptr<WindowControls> window = window_;
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  ThreadHandle thread = StartThread([record = *record, downloads, window, inbox] {
+    Aria2Ready ready = RecordForAria2(record);
+    if (CurrentThreadStopRequested()) return;
+    inbox->Post([ready = std::move(ready), downloads, window] {
+      if (ready.record) {
+        if (downloads) downloads->Send(*ready.record);
+      } else if (const auto controls = window.lock()) {
+        controls->SetLabelCaption(controls::kInfoLabel, RefusalLine(ready.refusal));
+      }
+    });
+  });
+  if (!thread) {
+    window_->SetLabelCaption(controls::kInfoLabel, RefusalLine(RedirectRefusal::noAnswer));
+    return;
+  }
+  following_.push_back(std::move(thread));
 }
 
 }  // namespace tessaly

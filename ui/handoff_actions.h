@@ -1,15 +1,18 @@
 #pragma once
 // The address boxes' hand-off entries: a ready-made curl, wget or aria2c
 // command on the clipboard, or the file sent to aria2 and followed in the
-// downloads window. Runs on the window's thread; RPC calls run off it.
+// downloads window. Runs on the window's thread; RPC calls, and the asking
+// where a session's download address leads before aria2 gets it, run off it.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "handoff/handoff_record.h"
 #include "ui/downloads_window.h"
 #include "ui/handoff_events.h"
+#include "web/thread.h"
 #include "workflow/retrieval_state.h"
 #include "workflow/settings.h"
 #include "workflow/window_controls.h"
@@ -21,6 +24,9 @@ class HandoffActions : public HandoffEvents {
   // downloadPage answers the page the last captcha step fetched: the Referer.
   HandoffActions(std::shared_ptr<RetrievalState> state, std::shared_ptr<WindowControls> window,
                  const Settings& settings, std::function<Text()> downloadPage);
+  ~HandoffActions() override;
+  HandoffActions(const HandoffActions&) = delete;
+  HandoffActions& operator=(const HandoffActions&) = delete;
 
   // Answers whether the address boxes were filled from a link rather than by
   // the last page retrieval; until set, they are the retrieval's.
@@ -44,6 +50,8 @@ class HandoffActions : public HandoffEvents {
   std::function<Text()> downloadPage_;
   std::function<bool()> boxesFromLink_;
   std::unique_ptr<DownloadsWindow> downloads_;
+  // Threads asking where a download address leads; stopped when this goes.
+  std::vector<ThreadHandle> following_;
 };
 
 }  // namespace tessaly

@@ -23,6 +23,9 @@ namespace {
 
 constexpr long kPollMilliseconds = 1000;
 constexpr long kMostRedirects = 20;
+// The body of a redirect that a headers-only transfer reads through, so that
+// libcurl ends the transfer whole and says where the redirect leads.
+constexpr std::size_t kLongestRedirectBody = 64 * 1024;
 
 // Lines that describe a request body; they go when a redirect drops the body,
 // as a browser drops them.
@@ -105,6 +108,10 @@ struct Received {
   std::string body;
   std::string headers;
   bool reserved = false;
+  bool headersOnly = false;
+  bool headersEnded = false;  // headersOnly, and the first byte of a body came
+  int status = 0;             // of the response whose headers came last
+  std::size_t redirectBody = 0;
   bool tooLarge = false;
   bool outOfMemory = false;
 };
@@ -114,6 +121,16 @@ struct Received {
 size_t OnBody(char* data, size_t size, size_t count, void* context) noexcept {
   auto* received = static_cast<Received*>(context);
   const size_t length = size * count;
+  if (received->headersOnly) {
+    const bool redirect = received->status >= 300 && received->status < 400;
+    if (redirect && length <= kLongestRedirectBody - received->redirectBody) {
+      received->redirectBody += length;
+      return length;
+    }
+    // A redirect's body past the limit fails the transfer; any other ends it.
+    received->headersEnded = !redirect;
+    return 0;
+  }
   if (length > kLargestBody - received->body.size()) {
     received->tooLarge = true;
     return 0;
@@ -148,6 +165,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) noexcept {
       const int status = blank == std::string_view::npos
                              ? 0
                              : std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+      received->status = status;
+      received->redirectBody = 0;
       if (received->bodyOnRedirect && (status == 301 || status == 302 || status == 303)) {
         received->lines->DropBodyLines();
         received->bodyOnRedirect = false;
@@ -208,6 +227,7 @@ std::optional<CURLcode> RunUntilEnded(
 ExchangeOutcome OutcomeOf(CURLcode code, const Received& received, int status) {
   if (received.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {ExchangeEnd::tooLarge, status};
   if (received.outOfMemory) return {ExchangeEnd::failed, status};
+  if (received.headersEnded && code == CURLE_WRITE_ERROR) code = CURLE_OK;
   switch (code) {
     case CURLE_OK:
       return {status >= 400 ? ExchangeEnd::httpError : ExchangeEnd::answered, status};
@@ -245,8 +265,10 @@ bool SetOptions(EasyHandle& easy, const HttpTransfer& transfer, const std::strin
   easy.Set(CURLOPT_NOSIGNAL, 1L);
   easy.Set(CURLOPT_USERAGENT, transfer.agent.c_str());
   easy.Set(CURLOPT_HTTPHEADER, lines.get());
-  // An announced length over the limit fails before any of the body arrives.
-  easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestBody));
+  // An announced length over the limit fails before any of the body arrives;
+  // a transfer that reads no body has none to limit.
+  if (!transfer.headersOnly)
+    easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestBody));
   // The request asks for no encoding, so none is undone: libcurl would
   // otherwise inflate a "Transfer-Encoding: gzip" body it never asked for.
   // Chunked framing is still taken apart (that is CURLOPT_HTTP_TRANSFER_DECODING,
@@ -342,6 +364,7 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept)
   received.easy = &easy;
   received.lines = &lines;
   received.bodyOnRedirect = post && transfer.followRedirects;
+  received.headersOnly = transfer.headersOnly;
   if (!SetOptions(easy, transfer, url, lines, received)) return response;
   // A name lookup still running when the transfer is abandoned is left to end
   // on its own thread rather than waited for. A libcurl older than 7.87
@@ -359,6 +382,9 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept)
 
   long status = 0;
   if (!easy.Get(CURLINFO_RESPONSE_CODE, &status)) status = 0;
+  char* redirect = nullptr;
+  if (easy.Get(CURLINFO_REDIRECT_URL, &redirect) && redirect != nullptr)
+    response.redirectUrl = redirect;
   if (end == LoopEnd::stopped) {
     response.outcome = {ExchangeEnd::stopped, static_cast<int>(status)};
   } else if (end == LoopEnd::pastDeadline) {

@@ -37,6 +37,9 @@ struct HttpTransfer {
   Bytes body;
   Text proxy;  // used for plain-HTTP requests only; empty for a direct connection
   bool followRedirects = true;
+  // The transfer ends once the headers of the answer are in: its body is never
+  // read, so asking where an address leads does not download what it serves.
+  bool headersOnly = false;
   CookieJar cookieJar = CookieJar::store;
   // When given, the transfer is abandoned once this passes and ends as timed out.
   std::optional<std::chrono::steady_clock::time_point> deadline;
@@ -50,6 +53,9 @@ constexpr std::size_t kLargestBody = std::size_t{32} << 20;
 struct HttpResponse {
   Bytes body;       // every byte that arrived, in order; empty when it passed kLargestBody
   Text rawHeaders;  // the final response's header block, empty when none arrived
+  // Where a redirect not followed leads, as an absolute address libcurl
+  // resolved from its Location; empty when the answer is no redirect.
+  std::string redirectUrl;
   ExchangeOutcome outcome;
 };
 

@@ -103,7 +103,7 @@ JsonAnswer PostJson(const std::string& address, std::string body, int timeoutSec
   HttpTransfer transfer;
   // libcurl reads the address itself: user info in it is the peer's login,
   // as curl and aria2 take it, not part of a host.
-  transfer.url = HasHttpScheme(Text(address)) ? address : "http://" + address;
+  transfer.url = HasHttpScheme(address) ? address : "http://" + address;
   transfer.method = "POST";
   // No agent: an empty one sends no User-Agent line.
   transfer.headerText = kJsonLines;

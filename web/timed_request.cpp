@@ -55,7 +55,7 @@ Bytes TimedRequest(Text& address, const TimedRequestOptions& options) {
   }
   const bool followRedirects = options.followRedirects.value_or(true);
   // "HTTP://host" has its scheme already: schemes are matched in any case.
-  if (!HasHttpScheme(address)) address = ConcatText("http://", address);
+  if (!HasHttpScheme(address.view())) address = ConcatText("http://", address);
 
   RequestRecord request{ToBytes(address),
                         ToBytes(options.method == 1 ? Text("POST") : Text("GET")),

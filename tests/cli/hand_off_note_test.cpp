@@ -24,7 +24,11 @@ TEST(CliHandOff, CommandLeavesOutANonAsciiCookieAndStandardErrorSaysSoOnce) {
         Text("http://h.localhost/d/1/a.zip");
     HandOff(result, {.print = program});
     ASSERT_TRUE(result.Succeeded()) << result.error;
-    EXPECT_NE(result.command.find("Cookie: sid=1'"), std::string::npos) << result.command;
+    // curl's Cookie line; the cookie file's line of wget and aria2c.
+    const std::string sent = program == ShellProgram::curl ? "Cookie: sid=1'"
+                                                           : "'h.localhost' 'FALSE' '/' 'FALSE' "
+                                                             "'2147483647' 'sid' '1' ";
+    EXPECT_NE(result.command.find(sent), std::string::npos) << result.command;
     EXPECT_EQ(result.command.find("lang"), std::string::npos) << result.command;
     EXPECT_EQ(FormatProblems(result),
               "tessaly-cli: http://h.localhost/file/1: 1 cookie with bytes outside ASCII was left "

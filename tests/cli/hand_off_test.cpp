@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
+#include "demo/storage_host.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/solver_service.h"
 #include "tests/support/aria2_daemon.h"
@@ -27,6 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaly::testing::Aria2Daemon;
+
+// The name a file is saved under: its own, with no "$" (aria2 would expand "${...}").
+std::string SavedName(const std::string& id) {
+  std::string name = demo::FindDemoFile(id)->name;
+  std::replace(name.begin(), name.end(), '$', '_');
+  return name;
+}
 
 std::string Content(const std::string& id) {
   const demo::DemoFile& file = *demo::FindDemoFile(id);
@@ -50,13 +59,14 @@ TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
   const CliRun run = RunCli(arguments, {}, {{"TESSALY_SERVICE_HOST", service.Host()}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
-  EXPECT_EQ(run.out.rfind(GetParam() + " ", 0), 0u) << run.out;
+  // wget's and aria2c's lines begin with the cookie file they read.
+  EXPECT_NE(run.out.find(GetParam() + " "), std::string::npos) << run.out;
 
   tessaly::testing::TemporaryFolder folder;
   const int status = RunPrintedCommands(run.out, folder.Path().string(), scratch, 60);
   ASSERT_EQ(status, 0) << run.out << tessaly::testing::FileContents(folder.Path() / "log");
   for (const std::string& id : ids) {
-    const fs::path saved = folder.Path() / demo::FindDemoFile(id)->name;
+    const fs::path saved = folder.Path() / SavedName(id);
     ASSERT_TRUE(fs::exists(saved)) << saved;
     EXPECT_TRUE(tessaly::testing::FileContents(saved) == Content(id)) << saved;
   }
@@ -66,7 +76,10 @@ TEST_P(PrintCommandTest, OutputRunInAShellFetchesEveryFile) {
   ASSERT_EQ(seen.size(), ids.size());
   for (const auto& request : seen) {
     EXPECT_EQ(request.status, 200) << request.path;
-    EXPECT_EQ(request.cookie, "PHPSESSID=" + service.SolvedSession("1004"));
+    // aria2c ends the Cookie line it builds from a cookie file with ";".
+    std::string cookie = request.cookie;
+    if (!cookie.empty() && cookie.back() == ';') cookie.pop_back();
+    EXPECT_EQ(cookie, "PHPSESSID=" + service.SolvedSession("1004"));
   }
 }
 
@@ -108,6 +121,65 @@ class Aria2WaitTest : public HandOffTest {
   tessaly::testing::TemporaryFolder downloads;
 };
 
+// The download address answers with a redirect to a storage host on
+// 127.0.0.2, another host to every cookie store. aria2 sends its header lines
+// to every host a redirect names, so it is handed the address the chain ends
+// at, with that host's cookies: none.
+class RedirectedAria2Test : public Aria2WaitTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(storage.Start());
+    service.SetDownloadsMovedTo(storage.Origin());
+    Aria2WaitTest::SetUp();
+  }
+  demo::StorageHost storage;
+};
+
+TEST_F(RedirectedAria2Test, FileArrivesAndTheStorageHostSeesNoCookie) {
+  const CliRun run = RunCli({"--aria2", "--wait", "--captcha-command", solver, Page("1002")}, {},
+                            Environment(downloads.Path().string()));
+  ASSERT_EQ(run.exitCode, 0) << run.err << daemon.Log();
+  EXPECT_TRUE(tessaly::testing::FileContents(downloads.Path() / SavedName("1002")) ==
+              Content("1002"));
+  const auto atService = service.DownloadRequests();
+  ASSERT_FALSE(atService.empty());
+  EXPECT_EQ(atService.back().status, 302);
+  EXPECT_EQ(atService.back().cookie, "PHPSESSID=" + service.SolvedSession("1002"));
+  const auto atStorage = storage.Requests();
+  ASSERT_FALSE(atStorage.empty());
+  EXPECT_EQ(atStorage.back().status, 200);
+  for (const demo::DownloadRequest& request : atStorage) EXPECT_EQ(request.cookie, "");
+}
+
+// A chain that never ends, or one that leads out of http: nothing is handed
+// to aria2, and the reason is said.
+TEST_F(RedirectedAria2Test, ChainsThatCannotBeFollowedAreRefused) {
+  const struct {
+    std::string movedTo;
+    std::string said;
+  } cases[] = {
+      {"file://",
+       "not handed to aria2: the download address redirects to an address that is "
+       "not http or https"},
+      {"http://" + service.Host(),
+       "not handed to aria2: the download address redirects more "
+       "than 10 times"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movedTo);
+    service.SetDownloadsMovedTo(c.movedTo);
+    const CliRun run = RunCli({"--json", "--aria2", "--captcha-command", solver, Page("1002")}, {},
+                              Environment(downloads.Path().string()));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    const auto lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["status"], "handoff-failed");
+    EXPECT_EQ(lines[0]["gid"], "");
+  }
+  EXPECT_TRUE(storage.Requests().empty());
+}
+
 TEST_F(Aria2WaitTest, FilesArriveWithTheirBytesBeforeTheProgramEnds) {
   const std::vector<std::string> ids = {"1001", "1004", "2002"};
   const CliRun run = RunCli({"--json", "--aria2", "--wait", "--jobs", "3", "--captcha-command",
@@ -123,9 +195,9 @@ TEST_F(Aria2WaitTest, FilesArriveWithTheirBytesBeforeTheProgramEnds) {
     EXPECT_EQ(gid.size(), 16u) << gid;
     gids.insert(gid);
     // Complete already when the program ended, in the folder of the settings.
-    const fs::path saved = downloads.Path() / demo::FindDemoFile(ids[i])->name;
+    const fs::path saved = downloads.Path() / SavedName(ids[i]);
     EXPECT_TRUE(tessaly::testing::FileContents(saved) == Content(ids[i])) << saved;
-    EXPECT_FALSE(fs::exists(daemon.Directory() / demo::FindDemoFile(ids[i])->name));
+    EXPECT_FALSE(fs::exists(daemon.Directory() / SavedName(ids[i])));
   }
   EXPECT_EQ(gids.size(), ids.size());
   // Not a terminal: no bars, no escape sequences; and the secret nowhere.

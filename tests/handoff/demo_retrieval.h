@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ class DemoRetrieval : public ::testing::Test {
 
   static const demo::DemoFile& File(const std::string& fileId) {
     return *demo::FindDemoFile(fileId);
+  }
+  // The name a file is saved under: its own, with no "$" (aria2 would expand "${...}").
+  static std::string SavedName(const std::string& fileId) {
+    std::string name = File(fileId).name;
+    std::replace(name.begin(), name.end(), '$', '_');
+    return name;
   }
   static std::string Content(const std::string& fileId) {
     return demo::FileContent(File(fileId), 0, File(fileId).size);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "demo/demo_files.h"
-#include "text/utf8.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "text/utf8.h"
 #include "web/http_transfer.h"
 #include "web/url_parts.h"
 
@@ -97,7 +100,11 @@ TEST(SaveNameFor, DecodesAndDefusesTheLastSegment) {
       {Text(base + "%E2%80%8Ea%E2%80%8Fb%D8%9Cc%E2%81%A6.txt"), "_a_b_c_.txt"},
       {Text(base + "100%.txt"), "100%.txt"},
       {Text(base + "%zz%4"), "%zz%4"},
-      {Text(base + "it's%20%24(x)%20%60y%60%3B.txt"), "it's $(x) `y`;.txt"},
+      {Text(base + "it's%20%24(x)%20%60y%60%3B.txt"), "it's _(x) `y`;.txt"},
+      // aria2 expands "${NAME}" in a save name, raw or percent-encoded.
+      {Text(base + "a${HOME}b.bin"), "a_{HOME}b.bin"},
+      {Text(base + "a%24%7BHOME%7Db.bin"), "a_{HOME}b.bin"},
+      {Text(base + "$$"), "__"},
   };
   for (const auto& [address, expected] : cases)
     EXPECT_EQ(SaveNameFor(address), expected) << address.str();
@@ -195,6 +202,43 @@ TEST(BuildHandoffRecord, LeavesOutCookiesOutsideAsciiAndSaysSo) {
     EXPECT_EQ(record->cookies, c.line) << c.name;
     EXPECT_EQ(record->nonAsciiCookiesLeftOut, c.leftOut) << c.name;
     EXPECT_EQ(record->note, c.note) << c.name;
+  }
+}
+
+// curl, wget and aria2 cannot contact a host whose bytes were percent-encoded:
+// a host outside ASCII goes in its IDNA form, or not at all, and says why.
+TEST(BuildHandoffRecord, HostsOutsideAsciiGoInTheirIdnaForm) {
+  const struct {
+    const char* name;
+    Text address;
+    std::optional<std::string> handedOn;
+  } cases[] = {
+      {"utf8", Text("http://\xE4\xB8\xAD\xE6\x96\x87.example/a.bin"),
+       "http://xn--fiq228c.example/a.bin"},
+      {"gbk", ConcatText("http://", GbkLiteral("中文"), ".example/a.bin"),
+       "http://xn--fiq228c.example/a.bin"},
+      {"capitals and umlaut",
+       Text("http://B\xC3\x9C"
+            "CHER.example/x"),
+       "http://xn--bcher-kva.example/x"},
+      {"user info and port", Text("https://u:p@\xE4\xB8\xAD.example:8443/x?q=\xE4\xB8\xAD"),
+       "https://u:p@xn--fiq.example:8443/x?q=%E4%B8%AD"},
+      {"ascii host, path outside ascii", Text("http://h.example/\xE4\xB8\xAD"),
+       "http://h.example/%E4%B8%AD"},
+      {"a symbol IDNA forbids", Text("http://a\xE2\x98\x83.example/a.bin"), std::nullopt},
+      {"a blank beside", Text("http://\xE4\xB8\xAD b.example/a.bin"), std::nullopt},
+      {"not a character", Text("http://a\xFF\xFE.example/a.bin"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = BuildHandoffRecord(AddressBox::plain, c.address, Text(), {});
+    ASSERT_EQ(record.has_value(), c.handedOn.has_value());
+    if (record) {
+      EXPECT_EQ(record->address, *c.handedOn);
+    } else {
+      EXPECT_NE(HandoffRefusalLine(AddressBox::plain, c.address).find("IDNA"), std::string::npos)
+          << HandoffRefusalLine(AddressBox::plain, c.address);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,8 @@ TEST_F(DownloadsTest, SentFileArrivesWithItsBytesAndTheWindowFollowsIt) {
   Entry(kThunderBox, kSend)->trigger();
   ASSERT_NE(Downloads(), nullptr);
   EXPECT_TRUE(Downloads()->isVisible());
-  ASSERT_EQ(Downloads()->RowCount(), 1);
+  // The row comes once the address was asked where it leads.
+  ASSERT_TRUE(WaitUntil([&] { return Downloads()->RowCount() == 1; }));
   ASSERT_TRUE(
       WaitUntil([&] { return State() == QString::fromUtf8("完成"); }, std::chrono::seconds(30)))
       << State().toStdString() << " / " << Downloads()->StatusLine().toStdString();
@@ -145,7 +147,9 @@ TEST_F(DownloadsTest, CopiedCurlCommandFetchesTheFile) {
       "cd '" + folder.Path().string() + "' && " + command.toStdString() + " 2>/dev/null";
   EXPECT_EQ(std::system(line.c_str()), 0);
   const demo::DemoFile& file = File("1004");
-  EXPECT_EQ(FileContents(folder.Path() / file.name), demo::FileContent(file, 0, file.size));
+  std::string saved = file.name;  // saved with no "$", which aria2 would expand
+  std::replace(saved.begin(), saved.end(), '$', '_');
+  EXPECT_EQ(FileContents(folder.Path() / saved), demo::FileContent(file, 0, file.size));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 

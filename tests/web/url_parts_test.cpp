@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "web/url_parts.h"
 
 namespace tessaly {
@@ -58,7 +61,53 @@ TEST(UrlParts, SchemeRecognisedInAnyCase) {
   EXPECT_FALSE(HasHttpScheme("h/http://x"));
   EXPECT_FALSE(HasHttpScheme("ftp://h/"));
   EXPECT_FALSE(HasHttpScheme("http:/h"));
+  EXPECT_FALSE(HasHttpScheme("http\x1A//h"));
+  EXPECT_FALSE(HasHttpScheme(""));
 }
+
+struct SplitRow {
+  const char* name;
+  const char* address;
+  bool splits;
+  const char* scheme;
+  const char* userInfo;
+  const char* host;
+  const char* port;
+  const char* tail;
+};
+
+void PrintTo(const SplitRow& row, std::ostream* out) { *out << row.name; }
+
+class SplitAddressTest : public ::testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitAddressTest, ReadsTheAuthorityAsDownloadersDo) {
+  const SplitRow& row = GetParam();
+  const std::optional<AddressParts> parts = SplitAddress(row.address);
+  ASSERT_EQ(parts.has_value(), row.splits);
+  if (!parts) return;
+  EXPECT_EQ(parts->scheme, row.scheme);
+  EXPECT_EQ(parts->userInfo, row.userInfo);
+  EXPECT_EQ(parts->hasUserInfo, *row.userInfo != '\0');
+  EXPECT_EQ(parts->host, row.host);
+  EXPECT_EQ(parts->port, row.port);
+  EXPECT_EQ(parts->tail, row.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitAddressTest,
+    ::testing::Values(
+        SplitRow{"plain", "http://h.example/a?b#c", true, "http", "", "h.example", "", "/a?b#c"},
+        SplitRow{"port", "https://h:8443", true, "https", "", "h", "8443", ""},
+        SplitRow{"noScheme", "h.example:80/x", true, "", "", "h.example", "80", "/x"},
+        SplitRow{"userInfo", "http://u:p@h/x", true, "http", "u:p", "h", "", "/x"},
+        SplitRow{"lastAtCounts", "http://a@b@h/x", true, "http", "a@b", "h", "", "/x"},
+        SplitRow{"queryEndsAuthority", "http://h?@evil/", true, "http", "", "h", "", "?@evil/"},
+        SplitRow{"ipv6", "http://[::1]:8080/x", true, "http", "", "[::1]", "8080", "/x"},
+        SplitRow{"ipv6NoPort", "http://[::1]/x", true, "http", "", "[::1]", "", "/x"},
+        SplitRow{"ipv6Unclosed", "http://[::1/x", false, "", "", "", "", ""},
+        SplitRow{"ipv6ThenJunk", "http://[::1]x/", false, "", "", "", "", ""},
+        SplitRow{"emptyHost", "http:///x", true, "http", "", "", "", "/x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tessaly

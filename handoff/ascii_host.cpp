@@ -1,0 +1,77 @@
+#include "handoff/ascii_host.h"
+
+#include <idn2.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "text/lazy_library.h"
+#include "text/types.h"
+#include "text/utf8.h"
+#include "web/url_parts.h"
+
+namespace tessaly {
+namespace {
+
+struct Idn2Api {
+  decltype(&idn2_to_ascii_8z) toAscii;
+  decltype(&idn2_free) free;
+};
+
+// Opened on first use, as libcurl is: most hand-offs never need it.
+const Idn2Api* Idn2() {
+  static const Idn2Api* api = []() -> const Idn2Api* {
+    static auto* library = new LazyLibrary({"libidn2.so.0"});
+    auto* table = new Idn2Api();
+    if (!library->Resolve(table->toAscii, "idn2_to_ascii_8z") ||
+        !library->Resolve(table->free, "idn2_free"))
+      return nullptr;
+    return table;
+  }();
+  return api;
+}
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::variant<std::string, AsciiHostProblem> WithAsciiHost(std::string_view address) {
+  const std::optional<AddressParts> parts = SplitAddress(address);
+  if (!parts) {
+    if (IsAscii(address)) return std::string(address);
+    return AsciiHostProblem::unsplittable;
+  }
+  if (IsAscii(parts->host)) return std::string(address);
+  const Idn2Api* idn2 = Idn2();
+  if (idn2 == nullptr) return AsciiHostProblem::noLibrary;
+  const std::string utf8 =
+      IsValidUtf8(parts->host) ? std::string(parts->host) : GbkToUtf8(Text(parts->host));
+  char* converted = nullptr;
+  const int result = idn2->toAscii(utf8.c_str(), &converted, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, void (*)(void*)> owned(converted, idn2->free);
+  if (result != IDN2_OK || converted == nullptr) return AsciiHostProblem::noIdnaForm;
+  const std::size_t hostAt = static_cast<std::size_t>(parts->host.data() - address.data());
+  std::string out(address.substr(0, hostAt));
+  out += converted;
+  out.append(address.substr(hostAt + parts->host.size()));
+  return out;
+}
+
+std::string AsciiHostProblemLine(AsciiHostProblem problem) {
+  switch (problem) {
+    case AsciiHostProblem::noIdnaForm:
+      return "the address's host name has no ASCII (IDNA) form that a download program could "
+             "contact";
+    case AsciiHostProblem::noLibrary:
+      return "the address's host name is not ASCII, and libidn2, which converts it, cannot be "
+             "loaded";
+    case AsciiHostProblem::unsplittable:
+      return "the address's host cannot be told for sure";
+  }
+  return {};
+}
+
+}  // namespace tessaly
