@@ -17,4 +17,8 @@ inline bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view 
                     [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+inline bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view other) {
+  return text.size() == other.size() && StartsWithIgnoringAsciiCase(text, other);
+}
+
 }  // namespace tessaly

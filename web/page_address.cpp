@@ -2,13 +2,11 @@
 
 #include "text/ascii_case.h"
 #include "text/utf8.h"
+#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {
 
-constexpr std::string_view kSchemeEnd = "://";
-constexpr std::string_view kSchemeLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.";
 constexpr std::size_t npos = std::string_view::npos;
 
 bool HoldsControlOrBlank(std::string_view text) {
@@ -35,33 +33,20 @@ PageAddressProblem PageAddressProblemOf(std::string_view address) {
   if (trimmed.find('\0') != npos) return PageAddressProblem::zeroByte;
   if (!IsValidUtf8(trimmed)) return PageAddressProblem::notUtf8;
 
-  std::string_view rest = trimmed;
-  // "://" in a query ("a.example/go?to=http://b") names no scheme.
-  const std::size_t schemeEnd = rest.find(kSchemeEnd);
-  const bool schemeGiven =
-      schemeEnd != npos && rest.substr(0, schemeEnd).find_first_not_of(kSchemeLetters) == npos;
-  if (schemeGiven) {
-    const std::string_view scheme = rest.substr(0, schemeEnd + kSchemeEnd.size());
-    const bool http = (scheme.size() == 7 && StartsWithIgnoringAsciiCase(scheme, "http://")) ||
-                      (scheme.size() == 8 && StartsWithIgnoringAsciiCase(scheme, "https://"));
-    if (!http) return PageAddressProblem::notHttp;
-    rest.remove_prefix(scheme.size());
-  }
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = host.rfind('@'); at != npos) host.remove_prefix(at + 1);
+  const std::optional<AddressParts> parts = SplitAddress(trimmed);
+  if (!parts) return PageAddressProblem::noHost;
+  if (parts->hasScheme && !EqualsIgnoringAsciiCase(parts->scheme, "http") &&
+      !EqualsIgnoringAsciiCase(parts->scheme, "https"))
+    return PageAddressProblem::notHttp;
   // A port, when given, is digits; the name before it is what is looked up.
-  std::string_view name = host;
-  const std::size_t colon = host.rfind(':');
-  const bool portGiven = colon != npos && host.find(']', colon) == npos;
-  if (portGiven) {
-    const std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.find_first_not_of("0123456789") != npos)
-      return PageAddressProblem::noHost;
-    name = host.substr(0, colon);
-  }
+  if (parts->hasPort &&
+      (parts->port.empty() || parts->port.find_first_not_of("0123456789") != npos))
+    return PageAddressProblem::noHost;
+  const std::string_view name = parts->host;
   if (name.empty() || HoldsControlOrBlank(name)) return PageAddressProblem::noHost;
-  const bool looksLikeHost = name.find_first_of(".[") != npos || name == "localhost" || portGiven;
-  if (!schemeGiven && !looksLikeHost) return PageAddressProblem::noHost;
+  const bool looksLikeHost =
+      name.find_first_of(".[") != npos || name == "localhost" || parts->hasPort;
+  if (!parts->hasScheme && !looksLikeHost) return PageAddressProblem::noHost;
   return PageAddressProblem::none;
 }
 

@@ -66,8 +66,13 @@ bool HasHttpScheme(std::string_view address) {
 std::optional<AddressParts> SplitAddress(std::string_view address) {
   AddressParts parts;
   std::string_view rest = address;
-  if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+  constexpr std::string_view kSchemeLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.";
+  if (const std::size_t scheme = address.find("://");
+      scheme != std::string_view::npos &&
+      address.substr(0, scheme).find_first_not_of(kSchemeLetters) == std::string_view::npos) {
     parts.scheme = address.substr(0, scheme);
+    parts.hasScheme = true;
     rest = address.substr(scheme + 3);
   }
   parts.authority = rest.substr(0, rest.find_first_of("/?#"));

@@ -28,12 +28,14 @@ bool HasHttpScheme(std::string_view address);
 int SecurePort(const Text& address);
 
 // An address as the programs it is handed to (curl, wget, aria2) read it, and
-// as the tool reads the addresses it hands on or is given: "scheme://", then
+// as the tool reads the addresses it hands on or is given: "scheme://" (a
+// "://" after other characters, as in a query, names no scheme), then
 // the authority up to the first of "/?#", in it user info up to its last "@",
 // then the host (an IPv6 literal with its brackets) and after its ":" the
 // port. The tool's own requests go by UrlHost above, the system's rule.
 struct AddressParts {
-  std::string_view scheme;  // without "://"; empty when the address names none
+  std::string_view scheme;  // without "://"
+  bool hasScheme = false;   // "://" after nothing but scheme letters
   std::string_view authority;
   std::string_view userInfo;  // without its "@"
   bool hasUserInfo = false;

@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SplitRow{"plain", "http://h.example/a?b#c", true, "http", "", "h.example", "", "/a?b#c"},
         SplitRow{"port", "https://h:8443", true, "https", "", "h", "8443", ""},
+        SplitRow{"schemeOnlyInTheQuery", "a.example/go?to=http://b", true, "", "", "a.example", "",
+                 "/go?to=http://b"},
         SplitRow{"noScheme", "h.example:80/x", true, "", "", "h.example", "80", "/x"},
         SplitRow{"userInfo", "http://u:p@h/x", true, "http", "u:p", "h", "", "/x"},
         SplitRow{"lastAtCounts", "http://a@b@h/x", true, "http", "a@b", "h", "", "/x"},
