@@ -89,6 +89,12 @@ struct Aria2GidCall {
 // the order asked, each with its own value or its own reason.
 using Aria2BatchAnswer = Aria2Answer<std::vector<Aria2Answer<std::string>>>;
 
+// One download a status request asks about.
+struct Aria2StatusAsk {
+  std::string gid;
+  bool wantsName = true;  // its files are asked for too, for the name
+};
+
 class Aria2Client {
  public:
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
@@ -99,7 +105,12 @@ class Aria2Client {
   Aria2Answer<std::string> AddUri(const HandoffRecord& record, bool paused = false) const;
   // The state of several downloads in one exchange (system.multicall of
   // aria2.tellStatus), in the order asked.
+  // However many there are, each exchange stays well within aria2's default
+  // request limit and the answer within the client's cap; a row aria2
+  // answers in no shape of a status is that row's `unreadable`, the others
+  // count. Any exchange that fails fails the whole.
   Aria2Answer<std::vector<Aria2Status>> TellStatus(const std::vector<std::string>& gids) const;
+  Aria2Answer<std::vector<Aria2Status>> TellStatuses(const std::vector<Aria2StatusAsk>& asks) const;
   // aria2.getVersion: the daemon's version, or why it cannot be reached.
   Aria2Answer<std::string> Version() const;
   Aria2Answer<std::string> Pause(const std::string& gid) const;
