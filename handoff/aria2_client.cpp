@@ -66,7 +66,9 @@ std::string StatusCallsJson(const std::vector<Aria2StatusAsk>& asks, std::size_t
 std::size_t ChunkFrom(const std::vector<Aria2StatusAsk>& asks, std::size_t first,
                       std::size_t tokenBytes) {
   constexpr std::size_t kMostBytes = aria2::kLargestRequest / 2;
-  constexpr std::size_t kMostRows = 500;
+  // As many as aria2 keeps results: a thousand rows with their files
+  // answer in about a megabyte.
+  constexpr std::size_t kMostRows = aria2::kKeptResults;
   constexpr std::size_t kBytesPerCall = 260;  // a call's words and keys, besides gid and token
   std::size_t bytes = 64;
   std::size_t count = 0;

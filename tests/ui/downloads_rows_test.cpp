@@ -158,10 +158,13 @@ TEST_F(DownloadsRowsTest, ClearFinishedForgetsTheEndedRowsInOneCallAndOnlyThose)
   EXPECT_TRUE(Button("清除已完成")->isEnabled());
 
   // Rows that ended stay, and only the two others are asked about again.
-  const int calls = fake->CountOf(kTellStatus);
-  const int refreshes = Refreshes();
-  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= refreshes + 2; }));
-  EXPECT_EQ(fake->CountOf(kTellStatus) - calls, 2 * (Refreshes() - refreshes));
+  const FakeAria2::Tally before = fake->TallyOf(kTellStatus);
+  FakeAria2::Tally after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = fake->TallyOf(kTellStatus);
+    return after.requests >= before.requests + 2;
+  }));
+  EXPECT_EQ(after.calls - before.calls, 2 * (after.requests - before.requests));
 
   const int removals = fake->RequestsWith("aria2.removeDownloadResult");
   Button("清除已完成")->click();
@@ -263,11 +266,13 @@ TEST_F(DownloadsRowsTest, AThousandRowsAreRefreshedInOneRequestAndPausedInOne) {
   for (int i = 0; i < kRows; ++i)
     window->Send(HandoffRecord{"http://files.localhost/f", {}, {}, {}, "f"});
   ASSERT_TRUE(WaitUntil([&] { return AllShow("下载中"); }, std::chrono::seconds(60)));
-  const int calls = fake->CountOf(kTellStatus);
-  const int refreshes = Refreshes();
-  ASSERT_TRUE(WaitUntil([&] { return Refreshes() > refreshes; }));
-  ASSERT_TRUE(WaitUntil([&] { return fake->CountOf(kTellStatus) > calls; }));
-  EXPECT_EQ(fake->CountOf(kTellStatus) - calls, kRows * (Refreshes() - refreshes));
+  const FakeAria2::Tally before = fake->TallyOf(kTellStatus);
+  FakeAria2::Tally after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = fake->TallyOf(kTellStatus);
+    return after.requests > before.requests;
+  }));
+  EXPECT_EQ(after.calls - before.calls, kRows * (after.requests - before.requests));
 
   ClickOnAll("暂停");
   ASSERT_TRUE(WaitUntil([&] { return AllShow("已暂停"); }, std::chrono::seconds(30)));
