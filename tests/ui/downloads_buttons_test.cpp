@@ -127,7 +127,9 @@ TEST_P(DownloadsButtonsTest, OfferedByTheRowsStateAndSendTheirCall) {
         << State().toStdString();
   }
   EXPECT_EQ(ActionsSince(before), c.rpcs);
-  if (!gid.empty()) EXPECT_EQ(fake->StateOf(gid), c.inAria2);
+  if (!gid.empty()) {
+    EXPECT_EQ(fake->StateOf(gid), c.inAria2);
+  }
   EXPECT_TRUE(window->StatusLine().isEmpty()) << window->StatusLine().toStdString();
 }
 

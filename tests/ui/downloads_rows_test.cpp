@@ -135,13 +135,19 @@ TEST_F(DownloadsRowsTest, ActionsOnManySelectedRowsAreOneRequestEachAndEachRowKe
   ASSERT_TRUE(WaitUntil(
       [&] { return window->CellText(0, DownloadsWindow::kState) == QString::fromUtf8("下载中"); }));
 
+  std::vector<std::string> gids;
+  for (int row = 0; row < kRows; ++row) gids.push_back(window->Gid(row));
   const int refreshes = Refreshes();
   const int before = fake->Requests();
   ClickOnAll("删除");
   ASSERT_TRUE(WaitUntil([&] { return window->RowCount() == 0; }));
   EXPECT_EQ(fake->CountOf("aria2.remove"), kRows - 1);
-  EXPECT_EQ(fake->CountOf("aria2.removeDownloadResult"), 1);
-  EXPECT_EQ(fake->Requests() - before, Refreshes() - refreshes + 1);
+  // The finished row's result in the action's request; the removed rows'
+  // results once aria2 has stopped them, in one more.
+  EXPECT_EQ(fake->CountOf("aria2.removeDownloadResult"), kRows);
+  EXPECT_EQ(fake->RequestsWith("aria2.removeDownloadResult"), 2);
+  EXPECT_EQ(fake->Requests() - before, Refreshes() - refreshes + 2);
+  for (int row = 0; row < kRows; ++row) EXPECT_EQ(fake->StateOf(gids[row]), "") << row;
   EXPECT_TRUE(window->StatusLine().isEmpty()) << window->StatusLine().toStdString();
 }
 
