@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/aria2_failure.h"
 #include "handoff/aria2_status.h"
 #include "handoff/handoff_record.h"
 #include "web/post_json.h"
@@ -38,24 +39,6 @@ enum class Aria2Method {
 
 // The method's name on the wire ("aria2.addUri", "system.multicall").
 const char* Aria2MethodName(Aria2Method method);
-
-// Why a call gave no value, as a value: each front end says it in its own
-// language.
-enum class Aria2Failure {
-  none,
-  notUtf8,              // the record holds bytes JSON cannot carry
-  notAGid,              // the id asked about is none of aria2's
-  timedOut,             // no answer within the time-out
-  stopped,              // the calling thread was stopped
-  certificateRejected,  // the https address's certificate failed the check
-  unreachable,          // no connection, or no HTTP answer
-  refusedSecret,        // aria2 said "Unauthorized"
-  aria2Error,           // aria2 refused the call; `aria2Words` says why
-  httpError,            // an HTTP error status without a JSON-RPC error
-  notJsonRpc,           // an answer that is no JSON-RPC
-  unexpected,           // JSON-RPC of a shape no call gives
-  notMade,              // the request could not be made at all
-};
 
 // Why a call gave no value: in English for a terminal, and as a value that
 // each front end says in its own language.
