@@ -83,10 +83,9 @@ std::size_t ChunkFrom(const std::vector<Aria2StatusAsk>& asks, std::size_t first
 
 class Call {
  public:
-  Call(const Aria2Endpoint& endpoint, int timeoutSeconds, const JsonConnections& connections)
+  Call(const Aria2Endpoint& endpoint, int timeoutSeconds)
       : endpoint_(endpoint),
         timeoutSeconds_(timeoutSeconds),
-        connections_(connections),
         secrets_(SecretsOf(endpoint)),
         where_(" at " + DisplayText(WithoutUserInfo(endpoint.rpcUrl), 200)) {}
 
@@ -115,7 +114,7 @@ class Call {
                                         Aria2Reason& why) {
     std::string request = R"({"id":"tessaly","jsonrpc":"2.0","method":")";
     request.append(Aria2MethodName(method)).append(R"(","params":)").append(params).append("}");
-    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request, timeoutSeconds_, connections_);
+    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request, timeoutSeconds_);
     const ExchangeOutcome& outcome = answer.outcome;
     if (outcome.end == ExchangeEnd::timedOut) {
       why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
@@ -173,7 +172,6 @@ class Call {
  private:
   const Aria2Endpoint& endpoint_;
   int timeoutSeconds_;
-  const JsonConnections& connections_;
   std::vector<std::string> secrets_;
   std::string where_;  // " at " and the address, without its user info
   int status_ = 0;
@@ -204,14 +202,13 @@ using GidAnswerParser = Aria2Parsed<std::string> (*)(std::string_view,
 
 Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
                                  Aria2Method method, const std::string& gid,
-                                 const JsonConnections& connections,
                                  GidAnswerParser parse = ParseGidAnswer) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
     if (!IsAria2Gid(gid)) {
       answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
       return;
     }
-    Call call(endpoint, timeoutSeconds, connections);
+    Call call(endpoint, timeoutSeconds);
     const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
     if (body) answer.value = call.Take(parse(*body, call.Secrets()), answer);
   });
@@ -302,7 +299,7 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
     // aria2c's own --pause does not hold back downloads added over RPC (1.36).
     if (paused) options["pause"] = "true";
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     const auto body =
         call.Run(Aria2Method::addUri,
                  call.Params(Json::array({Json::array({record.address}), options})), answer);
@@ -324,7 +321,7 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatuses(
   return Guarded<Statuses>(endpoint_, [&](Aria2Answer<Statuses>& answer) {
     Statuses statuses;
     statuses.reserve(asks.size());
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     const std::string token = call.TokenJson();
     std::vector<std::string> gids;
     for (std::size_t first = 0; first < asks.size();) {
@@ -346,34 +343,33 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatuses(
 
 Aria2Answer<std::string> Aria2Client::Version() const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     const auto body = call.Run(Aria2Method::getVersion, call.Params(Json::array()), answer);
     if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Pause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::Unpause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, connections_,
-                 ParseOkAnswer);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, ParseOkAnswer);
 }
 
 Aria2BatchAnswer Aria2Client::Batch(const std::vector<Aria2GidCall>& calls) const {
   using Items = std::vector<Aria2Answer<std::string>>;
   return Guarded<Items>(endpoint_, [&](Aria2BatchAnswer& answer) {
     Items items(calls.size());
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     Json inner = Json::array();
     std::vector<std::size_t> sent;  // the index in `calls` of each call sent
     std::vector<Aria2ItemShape> shapes;

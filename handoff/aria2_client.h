@@ -1,9 +1,9 @@
 #pragma once
 // A client for aria2's JSON-RPC interface: hands a record to the engine and
-// follows its downloads. Every call is one timed JSON POST (PostJson) over a
-// connection the client keeps open between calls where aria2 allows; every
-// failure comes back as a one-line text, never thrown. Copies share those
-// connections, and any thread may call at any time.
+// follows its downloads. Every call is one timed JSON POST (PostJson) over the
+// process's connection cache, so calls reuse a connection aria2 left open;
+// every failure comes back as a one-line text, never thrown. Any thread may
+// call at any time.
 // Neither the secret nor the RPC address's user info appears in any text this
 // client gives out, and aria2's own words come out safe to show (DisplayText).
 
@@ -111,7 +111,6 @@ class Aria2Client {
  private:
   Aria2Endpoint endpoint_;
   int timeoutSeconds_;
-  JsonConnections connections_;
 };
 
 }  // namespace tessaly
