@@ -25,6 +25,8 @@ std::string Failure(const Aria2Status& status) {
              (status.errorMessage.empty() ? std::string() : " (" + status.errorMessage + ")");
     case Aria2State::unknown:
       return "aria2 reports a state this program does not know";
+    case Aria2State::unreadable:
+      return "aria2 gave an answer about it that is not a download's status";
     case Aria2State::paused:
       return "it is paused in aria2 (resume it there)";
     case Aria2State::waiting:
@@ -45,41 +47,59 @@ void Line(std::FILE* err, const std::string& text) {
 
 }  // namespace
 
+// Refreshes in a row with nothing running and nothing ending, after which a
+// download waiting in aria2's queue is taken to wait for good: between two
+// downloads of a long batch, a refresh may well see none running.
+constexpr int kStillRefreshesToGiveUp = 3;
+
 // Whether the wait for this download is over: it finished, or it is paused
 // (nobody here will resume it), or it waits in the queue while none of the
-// followed downloads runs, so nothing of this batch will make room for it.
-bool WaitIsOver(const Aria2Status& status, bool anyActive) {
+// followed downloads has moved for a while, so nothing of this batch will
+// make room for it.
+bool WaitIsOver(const Aria2Status& status, bool stalled) {
   return IsFinished(status.state) || status.state == Aria2State::paused ||
-         (status.state == Aria2State::waiting && !anyActive);
+         (status.state == Aria2State::waiting && stalled);
 }
 
-bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownload>& downloads,
+bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>& downloads,
                       std::FILE* err, int barsFd, std::optional<std::chrono::seconds> bound) {
-  std::vector<std::string> gids;
   std::vector<std::string> names;
-  for (const FollowedDownload& download : downloads) {
-    gids.push_back(download.gid);
-    names.push_back(download.name);
-  }
+  if (barsFd >= 0)
+    for (const FollowedDownload& download : downloads) names.push_back(download.name);
   std::optional<ProgressBars> bars;
   if (barsFd >= 0) bars.emplace(barsFd);
   int failedRefreshes = 0;
-  std::vector<Aria2Status> last;
+  int stillRefreshes = 0;
+  // What each download showed last; only those whose wait is not over are asked.
+  std::vector<Aria2Status> last(downloads.size());
+  std::vector<std::size_t> open(downloads.size());
+  for (std::size_t i = 0; i < open.size(); ++i) open[i] = i;
+  std::vector<Aria2Followed> asked;
   const auto start = std::chrono::steady_clock::now();
   bool timeUp = false;
-  while (true) {
+  while (!open.empty()) {
     const auto next = std::chrono::steady_clock::now() + kRefresh;
-    const Aria2Answer<std::vector<Aria2Status>> answer = aria2.TellStatus(gids);
+    asked.clear();
+    for (const std::size_t i : open)
+      asked.push_back({downloads[i].gid, false, downloads[i].epoch, last[i]});
+    const Aria2Answer<std::vector<Aria2Status>> answer = aria2.Refresh(asked);
     if (answer.ok()) {
       failedRefreshes = 0;
-      last = *answer.value;
-      if (bars) bars->Draw(names, last);
       bool anyActive = false;
-      for (const Aria2Status& status : last)
-        anyActive = anyActive || status.state == Aria2State::active;
-      bool allEnded = true;
-      for (const Aria2Status& status : last) allEnded = allEnded && WaitIsOver(status, anyActive);
-      if (allEnded) break;
+      bool anyEnded = false;
+      for (std::size_t k = 0; k < open.size() && k < answer.value->size(); ++k) {
+        last[open[k]] = (*answer.value)[k];
+        anyActive = anyActive || last[open[k]].state == Aria2State::active;
+        anyEnded = anyEnded || IsFinished(last[open[k]].state);
+      }
+      stillRefreshes = anyActive || anyEnded ? 0 : stillRefreshes + 1;
+      const bool stalled = stillRefreshes >= kStillRefreshesToGiveUp;
+      std::vector<std::size_t> stillOpen;
+      for (const std::size_t i : open)
+        if (!WaitIsOver(last[i], stalled)) stillOpen.push_back(i);
+      open.swap(stillOpen);
+      if (bars) bars->Draw(names, last);
+      if (open.empty()) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
       Line(err, "tessaly-cli: lost aria2 while waiting for the downloads: " + answer.error + "\n");
       return false;
@@ -93,7 +113,7 @@ bool WaitForDownloads(const Aria2Client& aria2, const std::vector<FollowedDownlo
   if (timeUp)
     Line(err, "tessaly-cli: the wait ended after " + std::to_string(bound->count()) + " s\n");
   bool allComplete = true;
-  for (std::size_t i = 0; i < downloads.size() && i < last.size(); ++i) {
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
     if (last[i].state == Aria2State::complete) continue;
     allComplete = false;
     Line(err, "tessaly-cli: " + ShownInLine(downloads[i].pageAddress) + ": the download of '" +

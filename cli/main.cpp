@@ -156,6 +156,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Ends are heard from before the first hand-off, so that none is missed.
+  std::optional<tessaly::Aria2Follower> follower;
+  if (options.wait) {
+    follower.emplace(tessaly::Aria2Endpoint{settings.aria2Rpc.str(), settings.aria2Secret.str(),
+                                            settings.downloadDir.str()});
+    follower->Listen();
+  }
+
   BatchOptions batch{options.jobs, {options.retries, options.captchaFile}};
   batch.handOff = {options.print, aria2 ? &*aria2 : nullptr};
   const ResultSink streams =
@@ -177,6 +185,7 @@ int main(int argc, char** argv) {
     return address;
   };
   std::vector<FollowedDownload> followed;
+  const std::uint64_t epoch = follower ? follower->Epoch() : 0;
   progress.Start();
   const bool allResolved =
       RunBatch(counted, settings, answering, batch, [&](const AddressResult& result) {
@@ -186,8 +195,9 @@ int main(int argc, char** argv) {
           progress.Print([&] { streams(result); });
         else
           streams(result);
-        if (!result.gid.empty())
-          followed.push_back({result.pageAddress, result.gid, result.fileName});
+        // Without --wait nothing is kept per download.
+        if (follower && !result.gid.empty())
+          followed.push_back({result.pageAddress, result.gid, result.fileName, epoch});
       });
   progress.Finish();
   // The addresses before a read error were resolved and handed on all the same.
@@ -198,7 +208,7 @@ int main(int argc, char** argv) {
   bool allDownloaded = true;
   if (options.wait && !followed.empty())
     allDownloaded = WaitForDownloads(
-        *aria2, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1,
+        *follower, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1,
         options.waitSeconds ? std::optional(std::chrono::seconds(*options.waitSeconds))
                             : std::nullopt);
   if (!readError.empty()) return kUsageError;

@@ -72,6 +72,9 @@ std::string Tail(const Aria2Status& status, bool& hasBar) {
     case Aria2State::unknown:
       hasBar = false;
       return "  failed: aria2 reports a state this program does not know";
+    case Aria2State::unreadable:
+      hasBar = false;
+      return "  failed: aria2 gave an answer about it that is not a download's status";
   }
   hasBar = false;
   return {};

@@ -87,14 +87,24 @@ Aria2Parsed<std::vector<Aria2Status>> ModelOfRefresh(std::string_view body,
       statuses.push_back(std::move(missing));
       continue;
     }
-    if (!item.is_array() || item.size() != 1 || !item.front().is_object()) return parsed;
+    // A row of another shape is that row's own error.
+    Aria2Status unreadable;
+    unreadable.gid = DisplayText(gids[i]);
+    unreadable.state = Aria2State::unreadable;
+    if (!item.is_array() || item.size() != 1 || !item.front().is_object()) {
+      statuses.push_back(std::move(unreadable));
+      continue;
+    }
     const Json& object = item.front();
     const std::string gid = StringOr(object, "gid");
     const std::string state = StringOr(object, "status");
     const auto total = Number(object, "totalLength");
     const auto completed = Number(object, "completedLength");
     const auto speed = Number(object, "downloadSpeed");
-    if (!total || !completed || !speed || state.empty() || !IsAria2Gid(gid)) return parsed;
+    if (!total || !completed || !speed || state.empty() || !IsAria2Gid(gid) || gid != gids[i]) {
+      statuses.push_back(std::move(unreadable));
+      continue;
+    }
     Aria2Status status;
     status.gid = gid;
     status.state = Aria2StateFrom(state);

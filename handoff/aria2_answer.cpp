@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "handoff/aria2_vocabulary.h"
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
 #include "handoff/status_reader.h"
@@ -62,9 +63,11 @@ std::string StringOr(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<Aria2Status> StatusFrom(const RawCall& call,
+// A status of another download than the one asked about is no answer for it.
+std::optional<Aria2Status> StatusFrom(const RawCall& call, const std::string& asked,
                                       const std::vector<std::string>& secrets) {
   const std::string& gid = call.gid.TextOr();
+  if (gid != asked) return std::nullopt;
   const std::string& state = call.status.TextOr();
   const auto total = Number(call.totalLength);
   const auto completed = Number(call.completedLength);
@@ -95,7 +98,7 @@ std::optional<Json> ResultOf(std::string_view body, const std::vector<std::strin
   if (!answer.is_object()) return std::nullopt;
   if (const auto failure = answer.find("error"); failure != answer.end()) {
     const std::string message = failure->is_object() ? StringOr(*failure, "message") : "";
-    parsed.reply = message == "Unauthorized" ? Aria2Reply::refused : Aria2Reply::error;
+    parsed.reply = message == aria2::kUnauthorized ? Aria2Reply::refused : Aria2Reply::error;
     if (parsed.reply == Aria2Reply::error) parsed.message = Shown(message, secrets);
     return std::nullopt;
   }
@@ -138,7 +141,7 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
     if (!answer.json) return;
     if (answer.error.present) {
       const std::string& message = answer.errorMessage.TextOr();
-      parsed.reply = message == "Unauthorized" ? Aria2Reply::refused : Aria2Reply::error;
+      parsed.reply = message == aria2::kUnauthorized ? Aria2Reply::refused : Aria2Reply::error;
       if (parsed.reply == Aria2Reply::error) parsed.message = Shown(message, secrets);
       return;
     }
@@ -152,7 +155,7 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
       // Each call answers [status] or, on its own failure, an error object.
       if (call.shape == RawCall::Shape::failure && call.message.present) {
         const std::string& message = call.message.TextOr();
-        if (message == "Unauthorized") {
+        if (message == aria2::kUnauthorized) {
           parsed.reply = Aria2Reply::refused;
           return;
         }
@@ -163,9 +166,16 @@ Aria2Parsed<std::vector<Aria2Status>> ParseTellStatusAnswer(
         statuses.push_back(std::move(missing));
         continue;
       }
-      if (call.shape != RawCall::Shape::status) return;
-      auto status = StatusFrom(call, secrets);
-      if (!status) return;
+      // A row of another shape is that row's error; the others still count.
+      std::optional<Aria2Status> status;
+      if (call.shape == RawCall::Shape::status) status = StatusFrom(call, gids[i], secrets);
+      if (!status) {
+        Aria2Status unreadable;
+        unreadable.gid = DisplayText(gids[i]);
+        unreadable.state = Aria2State::unreadable;
+        statuses.push_back(std::move(unreadable));
+        continue;
+      }
       statuses.push_back(std::move(*status));
     }
     parsed.value = std::move(statuses);
@@ -187,7 +197,7 @@ Aria2Parsed<std::vector<Aria2Parsed<std::string>>> ParseBatchAnswer(
       // Each call answers [value] or, on its own failure, an error object.
       if (answer.is_object()) {
         const std::string message = StringOr(answer, "message");
-        if (message == "Unauthorized") {
+        if (message == aria2::kUnauthorized) {
           parsed.reply = Aria2Reply::refused;
           return;
         }

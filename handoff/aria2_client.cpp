@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "handoff/aria2_answer.h"
+#include "handoff/aria2_vocabulary.h"
 #include "handoff/display_text.h"
 #include "handoff/secret_mask.h"
 #include "text/utf8.h"
@@ -20,35 +21,71 @@ std::vector<std::string> SecretsOf(const Aria2Endpoint& endpoint) {
   return secrets;
 }
 
-// [[{"methodName":"aria2.tellStatus","params":[token, gid, keys]}, ...]], written
-// out directly: a refresh of many rows built as a tree cost more than its exchange.
-std::string StatusCallsJson(const std::vector<std::string>& gids, const std::string& tokenJson) {
-  static constexpr std::string_view kKeys =
-      R"(["gid","status","totalLength","completedLength","downloadSpeed","errorMessage","files"])";
+// Keys a row asks for: its "files" only while the row has no name yet, since
+// they hold every address of every file and make most of an answer.
+std::string KeysJson(bool withFiles) {
+  std::string keys = "[";
+  for (const std::string_view key :
+       {aria2::kGid, aria2::kStatus, aria2::kTotalLength, aria2::kCompletedLength,
+        aria2::kDownloadSpeed, aria2::kErrorMessage})
+    keys.append("\"").append(key).append("\",");
+  if (withFiles) keys.append("\"").append(aria2::kFiles).append("\",");
+  keys.back() = ']';
+  return keys;
+}
+
+// [[{"methodName":"aria2.tellStatus","params":[token, gid, keys]}, ...]] for
+// asks [first, first + count), written out directly: a refresh of many rows
+// built as a tree cost more than its exchange.
+std::string StatusCallsJson(const std::vector<Aria2StatusAsk>& asks, std::size_t first,
+                            std::size_t count, const std::string& tokenJson) {
+  static const std::string kWithFiles = KeysJson(true);
+  static const std::string kWithoutFiles = KeysJson(false);
   std::string head = R"({"methodName":")";
-  head.append(Aria2MethodName(Aria2Method::tellStatus)).append(R"(","params":[)").append(tokenJson);
+  head.append(aria2::kTellStatus).append(R"(","params":[)").append(tokenJson);
   std::string calls = "[[";
-  calls.reserve(gids.size() * (head.size() + kKeys.size() + 24) + 4);
-  for (std::size_t i = 0; i < gids.size(); ++i) {
-    if (i > 0) calls += ',';
+  calls.reserve(count * (head.size() + kWithFiles.size() + 24) + 4);
+  for (std::size_t i = first; i < first + count; ++i) {
+    if (i > first) calls += ',';
     calls.append(head);
     // A gid is hex digits; anything else is escaped as JSON would have it.
-    if (IsAria2Gid(gids[i]))
-      calls.append("\"").append(gids[i]).append("\"");
+    const std::string& gid = asks[i].gid;
+    if (IsAria2Gid(gid))
+      calls.append("\"").append(gid).append("\"");
     else
-      calls.append(Json(gids[i]).dump(-1, ' ', false, Json::error_handler_t::replace));
-    calls.append(",").append(kKeys).append("]}");
+      calls.append(Json(gid).dump(-1, ' ', false, Json::error_handler_t::replace));
+    calls.append(",").append(asks[i].wantsName ? kWithFiles : kWithoutFiles).append("]}");
   }
   calls += "]]";
   return calls;
 }
 
+// How many asks from `first` on go in one exchange: no more than a share of
+// aria2's request limit, and few enough that the answer, files and all, stays
+// well under the client's own cap.
+std::size_t ChunkFrom(const std::vector<Aria2StatusAsk>& asks, std::size_t first,
+                      std::size_t tokenBytes) {
+  constexpr std::size_t kMostBytes = aria2::kLargestRequest / 2;
+  // As many as aria2 keeps results: a thousand rows with their files
+  // answer in about a megabyte.
+  constexpr std::size_t kMostRows = aria2::kKeptResults;
+  constexpr std::size_t kBytesPerCall = 260;  // a call's words and keys, besides gid and token
+  std::size_t bytes = 64;
+  std::size_t count = 0;
+  for (std::size_t i = first; i < asks.size() && count < kMostRows; ++i, ++count) {
+    // An odd gid may grow six-fold once escaped.
+    const std::size_t call = kBytesPerCall + tokenBytes + 6 * asks[i].gid.size();
+    if (count > 0 && bytes + call > kMostBytes) break;
+    bytes += call;
+  }
+  return count;
+}
+
 class Call {
  public:
-  Call(const Aria2Endpoint& endpoint, int timeoutSeconds, const JsonConnections& connections)
+  Call(const Aria2Endpoint& endpoint, int timeoutSeconds)
       : endpoint_(endpoint),
         timeoutSeconds_(timeoutSeconds),
-        connections_(connections),
         secrets_(SecretsOf(endpoint)),
         where_(" at " + DisplayText(WithoutUserInfo(endpoint.rpcUrl), 200)) {}
 
@@ -77,7 +114,7 @@ class Call {
                                         Aria2Reason& why) {
     std::string request = R"({"id":"tessaly","jsonrpc":"2.0","method":")";
     request.append(Aria2MethodName(method)).append(R"(","params":)").append(params).append("}");
-    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request, timeoutSeconds_, connections_);
+    JsonAnswer answer = PostJson(endpoint_.rpcUrl, request, timeoutSeconds_);
     const ExchangeOutcome& outcome = answer.outcome;
     if (outcome.end == ExchangeEnd::timedOut) {
       why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
@@ -135,7 +172,6 @@ class Call {
  private:
   const Aria2Endpoint& endpoint_;
   int timeoutSeconds_;
-  const JsonConnections& connections_;
   std::vector<std::string> secrets_;
   std::string where_;  // " at " and the address, without its user info
   int status_ = 0;
@@ -166,14 +202,13 @@ using GidAnswerParser = Aria2Parsed<std::string> (*)(std::string_view,
 
 Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
                                  Aria2Method method, const std::string& gid,
-                                 const JsonConnections& connections,
                                  GidAnswerParser parse = ParseGidAnswer) {
   return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
     if (!IsAria2Gid(gid)) {
       answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
       return;
     }
-    Call call(endpoint, timeoutSeconds, connections);
+    Call call(endpoint, timeoutSeconds);
     const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
     if (body) answer.value = call.Take(parse(*body, call.Secrets()), answer);
   });
@@ -223,21 +258,21 @@ std::optional<Aria2ItemShape> ShapeOf(Aria2Method method) {
 const char* Aria2MethodName(Aria2Method method) {
   switch (method) {
     case Aria2Method::addUri:
-      return "aria2.addUri";
+      return aria2::kAddUri.data();
     case Aria2Method::tellStatus:
-      return "aria2.tellStatus";
+      return aria2::kTellStatus.data();
     case Aria2Method::multicall:
-      return "system.multicall";
+      return aria2::kMulticall.data();
     case Aria2Method::getVersion:
-      return "aria2.getVersion";
+      return aria2::kGetVersion.data();
     case Aria2Method::pause:
-      return "aria2.pause";
+      return aria2::kPause.data();
     case Aria2Method::unpause:
-      return "aria2.unpause";
+      return aria2::kUnpause.data();
     case Aria2Method::remove:
-      return "aria2.remove";
+      return aria2::kRemove.data();
     case Aria2Method::removeDownloadResult:
-      return "aria2.removeDownloadResult";
+      return aria2::kRemoveDownloadResult.data();
   }
   return "";
 }
@@ -256,19 +291,15 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
         return;
       }
     }
-    Json options = {{"referer", record.referer},
-                    {"user-agent", record.userAgent},
-                    {"out", record.fileName},
-                    // A served metalink or torrent would send aria2, Cookie
-                    // line and all, to hosts and names of the server's choosing;
-                    // the aria2c command line says the same.
-                    {"follow-metalink", "false"},
-                    {"follow-torrent", "false"}};
+    Json options = {
+        {"referer", record.referer}, {"user-agent", record.userAgent}, {"out", record.fileName}};
+    for (const auto& [option, value] : aria2::kNoFollowing)
+      options[std::string(option)] = std::string(value);
     if (!record.cookies.empty()) options["header"] = Json::array({"Cookie: " + record.cookies});
     if (!endpoint_.downloadDir.empty()) options["dir"] = endpoint_.downloadDir;
     // aria2c's own --pause does not hold back downloads added over RPC (1.36).
     if (paused) options["pause"] = "true";
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     const auto body =
         call.Run(Aria2Method::addUri,
                  call.Params(Json::array({Json::array({record.address}), options})), answer);
@@ -278,50 +309,67 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
 
 Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
     const std::vector<std::string>& gids) const {
+  std::vector<Aria2StatusAsk> asks;
+  asks.reserve(gids.size());
+  for (const std::string& gid : gids) asks.push_back({gid, true});
+  return TellStatuses(asks);
+}
+
+Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatuses(
+    const std::vector<Aria2StatusAsk>& asks) const {
   using Statuses = std::vector<Aria2Status>;
   return Guarded<Statuses>(endpoint_, [&](Aria2Answer<Statuses>& answer) {
-    if (gids.empty()) {
-      answer.value = Statuses();
-      return;
+    Statuses statuses;
+    statuses.reserve(asks.size());
+    Call call(endpoint_, timeoutSeconds_);
+    const std::string token = call.TokenJson();
+    std::vector<std::string> gids;
+    for (std::size_t first = 0; first < asks.size();) {
+      const std::size_t count = ChunkFrom(asks, first, token.size());
+      gids.clear();
+      for (std::size_t i = first; i < first + count; ++i) gids.push_back(asks[i].gid);
+      // The token goes inside each call; multicall itself takes none.
+      const auto body = call.RunWritten(Aria2Method::multicall,
+                                        StatusCallsJson(asks, first, count, token), answer);
+      if (!body) return;
+      auto part = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer);
+      if (!part) return;
+      for (Aria2Status& status : *part) statuses.push_back(std::move(status));
+      first += count;
     }
-    Call call(endpoint_, timeoutSeconds_, connections_);
-    // The token goes inside each call; multicall itself takes none.
-    const auto body =
-        call.RunWritten(Aria2Method::multicall, StatusCallsJson(gids, call.TokenJson()), answer);
-    if (body) answer.value = call.Take(ParseTellStatusAnswer(*body, gids, call.Secrets()), answer);
+    answer.value = std::move(statuses);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Version() const {
   return Guarded<std::string>(endpoint_, [&](Aria2Answer<std::string>& answer) {
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     const auto body = call.Run(Aria2Method::getVersion, call.Params(Json::array()), answer);
     if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer);
   });
 }
 
 Aria2Answer<std::string> Aria2Client::Pause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::Unpause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid, connections_);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid);
 }
 
 Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, connections_,
-                 ParseOkAnswer);
+  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, ParseOkAnswer);
 }
 
 Aria2BatchAnswer Aria2Client::Batch(const std::vector<Aria2GidCall>& calls) const {
   using Items = std::vector<Aria2Answer<std::string>>;
   return Guarded<Items>(endpoint_, [&](Aria2BatchAnswer& answer) {
     Items items(calls.size());
-    Call call(endpoint_, timeoutSeconds_, connections_);
+    Call call(endpoint_, timeoutSeconds_);
     Json inner = Json::array();
     std::vector<std::size_t> sent;  // the index in `calls` of each call sent
     std::vector<Aria2ItemShape> shapes;

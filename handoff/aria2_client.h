@@ -1,9 +1,9 @@
 #pragma once
 // A client for aria2's JSON-RPC interface: hands a record to the engine and
-// follows its downloads. Every call is one timed JSON POST (PostJson) over a
-// connection the client keeps open between calls where aria2 allows; every
-// failure comes back as a one-line text, never thrown. Copies share those
-// connections, and any thread may call at any time.
+// follows its downloads. Every call is one timed JSON POST (PostJson) over the
+// process's connection cache, so calls reuse a connection aria2 left open;
+// every failure comes back as a one-line text, never thrown. Any thread may
+// call at any time.
 // Neither the secret nor the RPC address's user info appears in any text this
 // client gives out, and aria2's own words come out safe to show (DisplayText).
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/aria2_failure.h"
 #include "handoff/aria2_status.h"
 #include "handoff/handoff_record.h"
 #include "web/post_json.h"
@@ -38,24 +39,6 @@ enum class Aria2Method {
 
 // The method's name on the wire ("aria2.addUri", "system.multicall").
 const char* Aria2MethodName(Aria2Method method);
-
-// Why a call gave no value, as a value: each front end says it in its own
-// language.
-enum class Aria2Failure {
-  none,
-  notUtf8,              // the record holds bytes JSON cannot carry
-  notAGid,              // the id asked about is none of aria2's
-  timedOut,             // no answer within the time-out
-  stopped,              // the calling thread was stopped
-  certificateRejected,  // the https address's certificate failed the check
-  unreachable,          // no connection, or no HTTP answer
-  refusedSecret,        // aria2 said "Unauthorized"
-  aria2Error,           // aria2 refused the call; `aria2Words` says why
-  httpError,            // an HTTP error status without a JSON-RPC error
-  notJsonRpc,           // an answer that is no JSON-RPC
-  unexpected,           // JSON-RPC of a shape no call gives
-  notMade,              // the request could not be made at all
-};
 
 // Why a call gave no value: in English for a terminal, and as a value that
 // each front end says in its own language.
@@ -89,6 +72,12 @@ struct Aria2GidCall {
 // the order asked, each with its own value or its own reason.
 using Aria2BatchAnswer = Aria2Answer<std::vector<Aria2Answer<std::string>>>;
 
+// One download a status request asks about.
+struct Aria2StatusAsk {
+  std::string gid;
+  bool wantsName = true;  // its files are asked for too, for the name
+};
+
 class Aria2Client {
  public:
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
@@ -99,7 +88,12 @@ class Aria2Client {
   Aria2Answer<std::string> AddUri(const HandoffRecord& record, bool paused = false) const;
   // The state of several downloads in one exchange (system.multicall of
   // aria2.tellStatus), in the order asked.
+  // However many there are, each exchange stays well within aria2's default
+  // request limit and the answer within the client's cap; a row aria2
+  // answers in no shape of a status is that row's `unreadable`, the others
+  // count. Any exchange that fails fails the whole.
   Aria2Answer<std::vector<Aria2Status>> TellStatus(const std::vector<std::string>& gids) const;
+  Aria2Answer<std::vector<Aria2Status>> TellStatuses(const std::vector<Aria2StatusAsk>& asks) const;
   // aria2.getVersion: the daemon's version, or why it cannot be reached.
   Aria2Answer<std::string> Version() const;
   Aria2Answer<std::string> Pause(const std::string& gid) const;
@@ -117,7 +111,6 @@ class Aria2Client {
  private:
   Aria2Endpoint endpoint_;
   int timeoutSeconds_;
-  JsonConnections connections_;
 };
 
 }  // namespace tessaly

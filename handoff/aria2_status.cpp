@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "handoff/aria2_vocabulary.h"
+
 namespace tessaly {
 
 Aria2State Aria2StateFrom(std::string_view text) {
   static constexpr std::pair<std::string_view, Aria2State> kStates[] = {
-      {"active", Aria2State::active},     {"waiting", Aria2State::waiting},
-      {"paused", Aria2State::paused},     {"error", Aria2State::error},
-      {"complete", Aria2State::complete}, {"removed", Aria2State::removed},
+      {aria2::kActive, Aria2State::active},     {aria2::kWaiting, Aria2State::waiting},
+      {aria2::kPaused, Aria2State::paused},     {aria2::kError, Aria2State::error},
+      {aria2::kComplete, Aria2State::complete}, {aria2::kRemoved, Aria2State::removed},
   };
   for (const auto& [name, state] : kStates)
     if (text == name) return state;
@@ -27,6 +29,7 @@ bool IsFinished(Aria2State state) {
     case Aria2State::removed:
     case Aria2State::missing:
     case Aria2State::unknown:
+    case Aria2State::unreadable:
       return true;
   }
   return true;

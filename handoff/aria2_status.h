@@ -15,8 +15,9 @@ enum class Aria2State {
   error,
   complete,
   removed,
-  missing,  // aria2 knows no such download (errorMessage says why)
-  unknown,  // a state this program does not know
+  missing,     // aria2 knows no such download (errorMessage says why)
+  unknown,     // a state this program does not know
+  unreadable,  // aria2's answer about this download had no status of its shape
 };
 
 // aria2's "status" string; anything else is `unknown`.

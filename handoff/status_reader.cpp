@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "handoff/aria2_vocabulary.h"
+
 namespace tessaly {
 namespace {
 
@@ -64,16 +66,16 @@ class Reader {
         return key == "message" ? &out_.calls.back().message : nullptr;
       case Role::status: {
         RawCall& call = out_.calls.back();
-        if (key == "gid") return &call.gid;
-        if (key == "status") return &call.status;
-        if (key == "totalLength") return &call.totalLength;
-        if (key == "completedLength") return &call.completedLength;
-        if (key == "downloadSpeed") return &call.downloadSpeed;
-        if (key == "errorMessage") return &call.errorMessage;
+        if (key == aria2::kGid) return &call.gid;
+        if (key == aria2::kStatus) return &call.status;
+        if (key == aria2::kTotalLength) return &call.totalLength;
+        if (key == aria2::kCompletedLength) return &call.completedLength;
+        if (key == aria2::kDownloadSpeed) return &call.downloadSpeed;
+        if (key == aria2::kErrorMessage) return &call.errorMessage;
         return nullptr;
       }
       case Role::firstFile:
-        return key == "path" ? &out_.calls.back().firstPath : nullptr;
+        return key == aria2::kPath ? &out_.calls.back().firstPath : nullptr;
       default:
         return nullptr;
     }
@@ -122,7 +124,7 @@ class Reader {
         return Role::ignored;
       }
       case Role::status:
-        if (parent.key == "files") {
+        if (parent.key == aria2::kFiles) {
           RawCall& call = out_.calls.back();
           call.hasFirstFile = false;
           call.firstPath = {};

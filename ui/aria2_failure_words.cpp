@@ -40,27 +40,6 @@ QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress) 
   return QString::fromUtf8("aria2 出错");
 }
 
-bool IsConnectionFailure(Aria2Failure failure) {
-  switch (failure) {
-    case Aria2Failure::timedOut:
-    case Aria2Failure::stopped:
-    case Aria2Failure::certificateRejected:
-    case Aria2Failure::unreachable:
-    case Aria2Failure::refusedSecret:
-    case Aria2Failure::httpError:
-    case Aria2Failure::notJsonRpc:
-    case Aria2Failure::notMade:
-      return true;
-    case Aria2Failure::none:
-    case Aria2Failure::notUtf8:
-    case Aria2Failure::notAGid:
-    case Aria2Failure::aria2Error:
-    case Aria2Failure::unexpected:
-      return false;
-  }
-  return true;
-}
-
 QString NoAria2ThreadLine() { return QString::fromUtf8("无法启动与 aria2 通信的线程"); }
 
 }  // namespace tessaly

@@ -13,10 +13,6 @@ namespace tessaly {
 // words, where it gave any, follow the window's.
 QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress);
 
-// Whether the failure is about reaching aria2 at all (the window's status
-// line) rather than about the one download asked about (that row's own).
-bool IsConnectionFailure(Aria2Failure failure);
-
 // The line for a download the window could not even start to send.
 QString NoAria2ThreadLine();
 

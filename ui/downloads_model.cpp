@@ -29,6 +29,7 @@ int StateRank(const DownloadRow& row) {
     case Aria2State::missing:
       return 7;
     case Aria2State::unknown:
+    case Aria2State::unreadable:
       break;
   }
   return 8;
@@ -55,6 +56,8 @@ QString StateText(const Aria2Status& status) {
       break;
     case Aria2State::unknown:
       return QString::fromUtf8(kUnknownState);
+    case Aria2State::unreadable:
+      return QString::fromUtf8(kUnreadable);
   }
   return QString::fromUtf8(kMissing) + FromUtf8(status.errorMessage);
 }
@@ -299,6 +302,7 @@ DownloadSummary DownloadsModel::Summarize() const {
       case Aria2State::error:
       case Aria2State::missing:
       case Aria2State::unknown:
+      case Aria2State::unreadable:
         ++summary.failed;
         break;
     }

@@ -31,8 +31,10 @@ inline constexpr const char* kRemoved = "已删除";
 inline constexpr const char* kError = "出错：";
 inline constexpr const char* kUnknownState = "aria2 报告了未知的状态";
 inline constexpr const char* kMissing = "aria2 不知道这个下载：";
-inline constexpr const char* kAll[] = {kSending,  kNotSent, kActive, kWaiting,      kPaused,
-                                       kComplete, kRemoved, kError,  kUnknownState, kMissing};
+inline constexpr const char* kUnreadable = "aria2 关于这个下载的回答无法读取";
+inline constexpr const char* kAll[] = {kSending,      kNotSent,  kActive,    kWaiting,
+                                       kPaused,       kComplete, kRemoved,   kError,
+                                       kUnknownState, kMissing,  kUnreadable};
 }  // namespace state_words
 
 // The texts and numbers of one row's cells.
@@ -49,6 +51,7 @@ struct DownloadCells {
 struct DownloadRow {
   std::uint64_t id = 0;
   std::string gid;                  // empty until aria2 answered the hand-off
+  std::uint64_t epoch = 0;          // the follower's Epoch() before the hand-off
   std::optional<Aria2State> state;  // none until aria2 reported one
   bool handingOff = true;           // the hand-off has not been answered yet
   QString error;                    // why its hand-off or its last button failed

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "ui/aria2_failure_words.h"
 #include "ui/post_to_window_thread.h"
@@ -23,6 +25,8 @@ using namespace state_words;
 using Model = DownloadsModel;
 
 constexpr int kRefreshMilliseconds = 1000;
+constexpr int kForgetAttempts = 50;
+constexpr auto kForgetPause = std::chrono::milliseconds(100);
 
 bool Pausable(const std::optional<Aria2State>& state) {
   return state == Aria2State::active || state == Aria2State::waiting;
@@ -32,12 +36,34 @@ bool Removes(Aria2Method method) {
   return method == Aria2Method::remove || method == Aria2Method::removeDownloadResult;
 }
 
+// aria2 keeps the result of a download it removed; it forgets it only once
+// the download has stopped, which a running one does a little after the
+// remove. Asked again until then, for a few seconds at most, on the worker.
+void ForgetRemoved(const Aria2Client& client, const std::vector<Aria2GidCall>& calls,
+                   const Aria2BatchAnswer& answer) {
+  if (!answer.ok()) return;
+  std::vector<Aria2GidCall> forget;
+  for (std::size_t i = 0; i < calls.size() && i < answer.value->size(); ++i)
+    if (calls[i].method == Aria2Method::remove && (*answer.value)[i].ok())
+      forget.push_back({Aria2Method::removeDownloadResult, calls[i].gid});
+  for (int attempt = 0; attempt < kForgetAttempts && !forget.empty(); ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kForgetPause);
+    if (CurrentThreadStopRequested()) return;
+    const Aria2BatchAnswer forgot = client.Batch(forget);
+    if (!forgot.ok()) return;
+    std::vector<Aria2GidCall> left;
+    for (std::size_t i = 0; i < forget.size() && i < forgot.value->size(); ++i)
+      if (!(*forgot.value)[i].ok()) left.push_back(forget[i]);
+    forget.swap(left);
+  }
+}
+
 }  // namespace
 
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
     : QWidget(nullptr),
       rpcAddress_(endpoint.rpcUrl),
-      client_(std::make_shared<const Aria2Client>(std::move(endpoint))) {
+      follower_(std::make_shared<Aria2Follower>(std::move(endpoint))) {
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
   setWindowIcon(WindowIcon());
   resize(640, 300);
@@ -218,16 +244,19 @@ void DownloadsWindow::StartHandOffs() {
     });
   };
   handingOff_ = true;
-  const std::shared_ptr<const Aria2Client> client = client_;
+  const std::shared_ptr<Aria2Follower> follower = follower_;
   const bool started = OffThread(
-      [this, client, batch = std::move(batch), ids, applyFailures]() -> std::function<void()> {
+      [this, follower, batch = std::move(batch), ids, applyFailures]() -> std::function<void()> {
+        // Ends are heard from before the hand-off on, or known to be unheard.
+        follower->Listen();
+        const std::uint64_t epoch = follower->Epoch();
         // One call per record, in turn over the client's kept connection.
         std::vector<Aria2Answer<std::string>> added;
         for (const HandOff& handOff : batch) {
           if (CurrentThreadStopRequested()) break;
-          added.push_back(client->AddUri(handOff.record));
+          added.push_back(follower->Client().AddUri(handOff.record));
         }
-        return [this, ids, added = std::move(added), applyFailures] {
+        return [this, ids, added = std::move(added), applyFailures, epoch] {
           handingOff_ = false;
           std::vector<std::uint64_t> sent, failed;
           std::vector<std::string> gids;
@@ -245,6 +274,7 @@ void DownloadsWindow::StartHandOffs() {
           }
           model_->Update(sent, [&](DownloadRow& row, std::size_t k) {
             row.gid = gids[k];
+            row.epoch = epoch;
             row.handingOff = false;
             row.state = Aria2State::waiting;
             row.cells.stateText = QString::fromUtf8(kWaiting);
@@ -275,36 +305,36 @@ void DownloadsWindow::StartHandOffs() {
 void DownloadsWindow::Refresh() {
   if (refreshing_ || !isVisible()) return;  // one call at a time; the next tick asks again
   // Downloads that ended keep what they last showed; the others are asked.
-  std::vector<std::string> gids;
+  std::vector<Aria2Followed> followed;
   std::vector<DownloadAsked> asked;
   for (const DownloadRow& row : model_->Rows()) {
     if (row.gid.empty() || (row.state && IsFinished(*row.state))) continue;
-    gids.push_back(row.gid);
+    followed.push_back({row.gid, row.shown.fileName.empty(), row.epoch, row.shown});
     asked.push_back({row.id, row.shown});
   }
-  if (gids.empty()) return;
+  if (followed.empty()) return;
   refreshing_ = true;
-  const std::shared_ptr<const Aria2Client> client = client_;
-  const bool started =
-      OffThread([this, client, gids, asked = std::move(asked)]() -> std::function<void()> {
-        const auto answer = client->TellStatus(gids);
-        // The rows' new values are worked out here, off the window's thread.
-        std::vector<DownloadChange> changes;
-        if (answer.ok()) changes = PrepareChanges(asked, *answer.value);
-        return [this, why = static_cast<const Aria2Reason&>(answer), ok = answer.ok(),
-                changes = std::move(changes)] {
-          refreshing_ = false;
-          if (ok) {
-            status_->clear();
-            model_->Apply(changes);
-            UpdateButtons();
-            UpdateSummary();
-          } else {
-            ShowError(why);
-          }
-          emit Refreshed();
-        };
-      });
+  const std::shared_ptr<Aria2Follower> follower = follower_;
+  const bool started = OffThread([this, follower, followed = std::move(followed),
+                                  asked = std::move(asked)]() -> std::function<void()> {
+    const auto answer = follower->Refresh(followed);
+    // The rows' new values are worked out here, off the window's thread.
+    std::vector<DownloadChange> changes;
+    if (answer.ok()) changes = PrepareChanges(asked, *answer.value);
+    return [this, why = static_cast<const Aria2Reason&>(answer), ok = answer.ok(),
+            changes = std::move(changes)] {
+      refreshing_ = false;
+      if (ok) {
+        status_->clear();
+        model_->Apply(changes);
+        UpdateButtons();
+        UpdateSummary();
+      } else {
+        ShowError(why);
+      }
+      emit Refreshed();
+    };
+  });
   if (!started) {
     refreshing_ = false;
     ShowError(NoAria2ThreadLine());
@@ -360,9 +390,11 @@ void DownloadsWindow::Act(Action action) {
   UpdateSummary();
   if (calls.empty()) return;
 
-  const std::shared_ptr<const Aria2Client> client = client_;
-  const bool started = OffThread([this, client, ids, calls]() -> std::function<void()> {
-    Aria2BatchAnswer answer = client->Batch(calls);
+  const std::shared_ptr<Aria2Follower> follower = follower_;
+  const bool started = OffThread([this, follower, ids, calls]() -> std::function<void()> {
+    const Aria2Client& client = follower->Client();
+    Aria2BatchAnswer answer = client.Batch(calls);
+    ForgetRemoved(client, calls, answer);
     return [this, ids, calls, answer = std::move(answer)] { ApplyBatch(ids, calls, answer); };
   });
   if (!started) ShowError(NoAria2ThreadLine());

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "handoff/aria2_client.h"
+#include "handoff/aria2_follower.h"
 #include "ui/downloads_model.h"
 #include "web/thread.h"
 
@@ -109,7 +109,7 @@ class DownloadsWindow : public QWidget {
   void StopWorkers(bool handOffsToo);
 
   std::string rpcAddress_;  // as shown in the status line, without user info
-  std::shared_ptr<const Aria2Client> client_;
+  std::shared_ptr<Aria2Follower> follower_;
   DownloadsModel* model_;
   QSortFilterProxyModel* shown_;
   QTableView* table_;

@@ -19,7 +19,9 @@ void Lock(CURL*, curl_lock_data data, curl_lock_access, void*) { Locks()[data].l
 void Unlock(CURL*, curl_lock_data data, void*) { Locks()[data].unlock(); }
 
 // A share whose locks or cookie sharing did not take is not used at all: without
-// its locks two workers would corrupt the store.
+// its locks two workers would corrupt the store. The connection cache is
+// shared too, so that calls to one peer from any thread reuse one connection;
+// where libcurl refuses that, each transfer keeps its own as before.
 CURLSH* SetUpShare(const CurlApi* curl) {
   if (curl == nullptr) return nullptr;
   ShareHandle share(curl->share_init(), {curl});
@@ -30,6 +32,7 @@ CURLSH* SetUpShare(const CurlApi* curl) {
       curl->share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, unlock) != CURLSHE_OK ||
       curl->share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
     return nullptr;
+  static_cast<void>(curl->share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT));
   return share.release();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Internal: the process's one cookie store, a libcurl share handle. It is
-// never torn down, because a request worker may still run while the process ends.
+// Internal: the process's one cookie store and connection cache, a libcurl
+// share handle. It is never torn down, because a request worker may still run
+// while the process ends.
 
 #include <curl/curl.h>
 

@@ -291,6 +291,10 @@ bool SetOptions(EasyHandle& easy, const HttpTransfer& transfer, const std::strin
       easy.Set(CURLOPT_COOKIEFILE, "");
       break;
     case CookieJar::none:
+      // The share's connections only: without a cookie engine on the handle,
+      // libcurl neither sends nor keeps the share's cookies.
+      if (curl_global::CookieShare() != nullptr)
+        easy.Set(CURLOPT_SHARE, curl_global::CookieShare());
       break;
   }
   if (transfer.method == Text("POST")) {

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "text/types.h"
 #include "web/curl_api.h"
 #include "web/http_transfer.h"
-#include "web/kept_connection.h"
 #include "web/timed_exchange.h"
 #include "web/url_parts.h"
 
@@ -22,56 +19,16 @@ constexpr const char* kJsonLines = "Content-Type: application/json\r\nAccept: ap
 
 }  // namespace
 
-// Idle connections, each used by one call at a time. A few are enough: a
-// client makes one call at a time per thread that calls it, and a connection
-// past the few is closed when its call ends.
-class JsonConnections::Pool {
- public:
-  // An idle connection, or a new one when none is idle.
-  std::unique_ptr<KeptConnection> Take(const CurlApi* curl) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!idle_.empty()) {
-        std::unique_ptr<KeptConnection> kept = std::move(idle_.back());
-        idle_.pop_back();
-        return kept;
-      }
-    }
-    return std::make_unique<KeptConnection>(curl);
-  }
-
-  void Give(std::unique_ptr<KeptConnection> kept) {
-    std::lock_guard lock(mutex_);
-    if (idle_.size() < kMostIdle) idle_.push_back(std::move(kept));
-  }
-
- private:
-  static constexpr std::size_t kMostIdle = 2;
-
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<KeptConnection>> idle_;
-};
-
 namespace {
 
-// One call's transfer and the body it brought back. The pool is shared: a
-// worker left behind by its caller still gives nothing back to a pool that is
-// gone.
+// One call's transfer and the body it brought back.
 class JsonExchange : public TimedWork {
  public:
-  JsonExchange(HttpTransfer transfer, std::shared_ptr<JsonConnections::Pool> pool)
-      : transfer_(std::move(transfer)), pool_(std::move(pool)) {}
+  explicit JsonExchange(HttpTransfer transfer) : transfer_(std::move(transfer)) {}
 
   ExchangeOutcome Run(std::optional<std::chrono::steady_clock::time_point> deadline) override {
     transfer_.deadline = deadline;
-    const CurlApi* curl = Curl();
-    std::unique_ptr<KeptConnection> kept = curl != nullptr ? pool_->Take(curl) : nullptr;
-    HttpResponse response = PerformTransfer(transfer_, kept.get());
-    // Only a connection whose answer arrived whole is at the start of the next
-    // one; any other is closed with its handles.
-    const ExchangeEnd end = response.outcome.end;
-    if (kept != nullptr && (end == ExchangeEnd::answered || end == ExchangeEnd::httpError))
-      pool_->Give(std::move(kept));
+    HttpResponse response = PerformTransfer(transfer_);
     body_ = std::move(response.body.buffer());
     return response.outcome;
   }
@@ -80,7 +37,6 @@ class JsonExchange : public TimedWork {
 
  private:
   HttpTransfer transfer_;
-  std::shared_ptr<JsonConnections::Pool> pool_;
   std::string body_;
 };
 
@@ -91,10 +47,7 @@ bool IsBlank(const std::string& address) {
 
 }  // namespace
 
-JsonConnections::JsonConnections() : pool_(std::make_shared<Pool>()) {}
-
-JsonAnswer PostJson(const std::string& address, std::string body, int timeoutSeconds,
-                    const JsonConnections& connections) {
+JsonAnswer PostJson(const std::string& address, std::string body, int timeoutSeconds) {
   JsonAnswer answer;
   if (IsBlank(address)) {
     answer.outcome = {ExchangeEnd::blankAddress, 0};
@@ -111,7 +64,7 @@ JsonAnswer PostJson(const std::string& address, std::string body, int timeoutSec
   transfer.followRedirects = false;
   transfer.cookieJar = CookieJar::none;
 
-  const auto exchange = std::make_shared<JsonExchange>(std::move(transfer), connections.pool());
+  const auto exchange = std::make_shared<JsonExchange>(std::move(transfer));
   const TimedResult result = RunTimed(exchange, std::int64_t{timeoutSeconds} * 1000);
   switch (result.ending) {
     case TimedEnding::stopped:

@@ -261,6 +261,54 @@ TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
   EXPECT_LT(run.seconds, 30);
 }
 
+// aria2 keeps only `max-download-result` ended downloads; a wait over many
+// more quick ones still counts every one finished, by the ends it heard.
+TEST(Aria2WaitPastResultLimit, EveryQuickDownloadCountsFinished) {
+  constexpr int kFiles = 100;
+  httplib::Server files;
+  files.Get(R"(/f(\d+)\.bin)", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content("file " + request.matches[1].str() + "\n", "application/octet-stream");
+  });
+  const int port = files.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { files.listen_after_bind(); });
+  Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start({"--max-download-result=10"}));
+  tessaly::testing::TemporaryFolder downloads;
+  // Thunder links carry the file's address with no page and no captcha.
+  std::string links;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string inner =
+        "AAhttp://127.0.0.1:" + std::to_string(port) + "/f" + std::to_string(i) + ".binZZ";
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (std::size_t at = 0; at < inner.size(); at += 3) {
+      const std::size_t left = std::min<std::size_t>(3, inner.size() - at);
+      std::uint32_t bits = 0;
+      for (std::size_t k = 0; k < 3; ++k)
+        bits = bits << 8 | (k < left ? static_cast<unsigned char>(inner[at + k]) : 0u);
+      for (std::size_t k = 0; k < 4; ++k)
+        encoded += k <= left ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=';
+    }
+    links += "thunder://" + encoded + "\n";
+  }
+  const CliRun run = RunCli({"--aria2", "--wait"}, links,
+                            {{"TESSALY_ARIA2_RPC", daemon.RpcUrl()},
+                             {"TESSALY_ARIA2_SECRET", daemon.Secret()},
+                             {"TESSALY_DOWNLOAD_DIR", downloads.Path().string()}});
+  files.stop();
+  serving.join();
+  EXPECT_EQ(run.exitCode, 0) << run.err << daemon.Log();
+  EXPECT_EQ(run.err.find("no longer knows"), std::string::npos) << run.err;
+  int arrived = 0;
+  for (int i = 1; i <= kFiles; ++i)
+    arrived +=
+        tessaly::testing::FileContents(downloads.Path() / ("f" + std::to_string(i) + ".bin")) ==
+        "file " + std::to_string(i) + "\n";
+  EXPECT_EQ(arrived, kFiles);
+}
+
 // Before any captcha is asked for, and within the client's time-out.
 TEST_F(HandOffTest, DaemonThatCannotBeUsedIsAClearErrorAtOnce) {
   Aria2Daemon daemon;

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "handoff/aria2_vocabulary.h"
 #include "tests/handoff/demo_retrieval.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
@@ -433,18 +435,34 @@ TEST(Aria2Client, BatchFailsWholeOnlyForTheExchange) {
   }
 }
 
-TEST(Aria2Client, MethodNames) {
-  const std::pair<Aria2Method, std::string> names[] = {
-      {Aria2Method::addUri, "aria2.addUri"},
-      {Aria2Method::tellStatus, "aria2.tellStatus"},
-      {Aria2Method::multicall, "system.multicall"},
-      {Aria2Method::getVersion, "aria2.getVersion"},
-      {Aria2Method::pause, "aria2.pause"},
-      {Aria2Method::unpause, "aria2.unpause"},
-      {Aria2Method::remove, "aria2.remove"},
-      {Aria2Method::removeDownloadResult, "aria2.removeDownloadResult"},
+// The names come from the daemon itself, not from a copy of the table: every
+// method the client calls and every announcement the follower reads is one a
+// real aria2c lists.
+TEST(Aria2Daemon, ListsEveryMethodAndAnnouncementWeUse) {
+  Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  const auto List = [&](const char* method) {
+    const JsonAnswer answer =
+        PostJson(daemon.RpcUrl(),
+                 nlohmann::json{{"jsonrpc", "2.0"}, {"id", "t"}, {"method", method}}.dump(), 5);
+    const auto json = nlohmann::json::parse(answer.body, nullptr, false);
+    std::set<std::string> names;
+    if (json.is_object() && json["result"].is_array())
+      for (const auto& name : json["result"])
+        if (name.is_string()) names.insert(name.get<std::string>());
+    return names;
   };
-  for (const auto& [method, name] : names) EXPECT_EQ(Aria2MethodName(method), name);
+  const std::set<std::string> methods = List("system.listMethods");
+  ASSERT_FALSE(methods.empty()) << daemon.Log();
+  for (const Aria2Method method :
+       {Aria2Method::addUri, Aria2Method::tellStatus, Aria2Method::multicall,
+        Aria2Method::getVersion, Aria2Method::pause, Aria2Method::unpause, Aria2Method::remove,
+        Aria2Method::removeDownloadResult})
+    EXPECT_EQ(methods.count(Aria2MethodName(method)), 1u) << Aria2MethodName(method);
+  const std::set<std::string> announcements = List("system.listNotifications");
+  for (const std::string_view name : {aria2::kOnDownloadComplete, aria2::kOnDownloadError,
+                                      aria2::kOnDownloadStop, aria2::kOnBtDownloadComplete})
+    EXPECT_EQ(announcements.count(std::string(name)), 1u) << name;
 }
 
 TEST(Aria2Client, HostileAnswersAreErrorValues) {
@@ -464,12 +482,6 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
        Aria2Failure::notJsonRpc},
       {"result of the wrong shape", 200, R"({"result":{"a":1}})", "aria2 gave an unexpected",
        Aria2Failure::unexpected},
-      {"numbers that are no numbers", 200,
-       R"({"result":[[{"gid":"1","status":"active","totalLength":"-5","completedLength":"0","downloadSpeed":"0"}]]})",
-       "aria2 gave an unexpected", Aria2Failure::unexpected},
-      {"numbers too large", 200,
-       R"({"result":[[{"gid":"1","status":"active","totalLength":"99999999999999999999999","completedLength":"0","downloadSpeed":"0"}]]})",
-       "aria2 gave an unexpected", Aria2Failure::unexpected},
       {"more statuses than asked", 200, R"({"result":[[{}],[{}]]})", "aria2 gave an unexpected",
        Aria2Failure::unexpected},
       {"not UTF-8", 200, "{\"result\":\"\xFF\xFE\"}", "aria2 at ", Aria2Failure::notJsonRpc},
@@ -494,6 +506,21 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
     EXPECT_EQ(status.error.find(secret), std::string::npos) << c.name;
     EXPECT_EQ(status.aria2Words.find(secret), std::string::npos) << c.name;
     EXPECT_EQ(status.error.find('\n'), std::string::npos) << c.name;
+  }
+  // A row that is no status is that row's error; the answer stands.
+  for (
+      const std::string row :
+      {R"({"gid":"0000000000000001","status":"active","totalLength":"-5","completedLength":"0","downloadSpeed":"0"})",
+       R"({"gid":"0000000000000001","status":"active","totalLength":"99999999999999999999999","completedLength":"0","downloadSpeed":"0"})",
+       R"({"gid":"00000000000000ff","status":"complete","totalLength":"1","completedLength":"1","downloadSpeed":"0"})"}) {
+    testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& conn) {
+      conn.Respond(200, R"({"result":[[)" + row + "]]}");
+    });
+    const Aria2Client client({server.Url("/jsonrpc"), secret, {}}, 3);
+    const auto status = client.TellStatus({"0000000000000001"});
+    ASSERT_TRUE(status.ok()) << row << ": " << status.error;
+    EXPECT_EQ(status.value->at(0).state, Aria2State::unreadable) << row;
+    EXPECT_EQ(status.value->at(0).gid, "0000000000000001") << row;
   }
 }
 

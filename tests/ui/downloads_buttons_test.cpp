@@ -2,6 +2,8 @@
 // aria2 that can put a download in any state at once, and one real aria2c.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
@@ -82,13 +84,13 @@ class DownloadsWindowTest : public ::testing::Test {
 
 struct ButtonCase {
   const char* name;
-  const char* state;           // the download's state in aria2; "" when aria2 refused it
-  const char* shown;           // the state cell once refreshed
-  bool pause, resume, remove;  // offered with the row selected
-  const char* click;           // the button pressed
-  const char* rpc;             // the call it sends; "" for none
-  const char* after;           // the state cell afterwards; null when the row goes
-  const char* inAria2;         // the download's state in aria2 afterwards; "" when forgotten
+  const char* state;              // the download's state in aria2; "" when aria2 refused it
+  const char* shown;              // the state cell once refreshed
+  bool pause, resume, remove;     // offered with the row selected
+  const char* click;              // the button pressed
+  std::vector<std::string> rpcs;  // the calls it sends
+  const char* after;              // the state cell afterwards; null when the row goes
+  const char* inAria2;            // the download's state in aria2 afterwards; "" when forgotten
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
@@ -124,9 +126,7 @@ TEST_P(DownloadsButtonsTest, OfferedByTheRowsStateAndSendTheirCall) {
     ASSERT_TRUE(WaitUntil([&] { return State() == QString::fromUtf8(c.after); }))
         << State().toStdString();
   }
-  const std::vector<std::string> expected =
-      *c.rpc == '\0' ? std::vector<std::string>() : std::vector<std::string>{c.rpc};
-  EXPECT_EQ(ActionsSince(before), expected);
+  EXPECT_EQ(ActionsSince(before), c.rpcs);
   if (!gid.empty()) {
     EXPECT_EQ(fake->StateOf(gid), c.inAria2);
   }
@@ -135,23 +135,87 @@ TEST_P(DownloadsButtonsTest, OfferedByTheRowsStateAndSendTheirCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DownloadsButtonsTest,
-    ::testing::Values(ButtonCase{"activePaused", "active", "下载中", true, false, true, kPause,
-                                 "aria2.pause", "已暂停", "paused"},
-                      ButtonCase{"activeRemoved", "active", "下载中", true, false, true, kRemove,
-                                 "aria2.remove", nullptr, "removed"},
-                      ButtonCase{"waitingPaused", "waiting", "等待中", true, false, true, kPause,
-                                 "aria2.pause", "已暂停", "paused"},
-                      ButtonCase{"pausedResumed", "paused", "已暂停", false, true, true, kResume,
-                                 "aria2.unpause", "下载中", "active"},
-                      ButtonCase{"pausedRemoved", "paused", "已暂停", false, true, true, kRemove,
-                                 "aria2.remove", nullptr, "removed"},
-                      ButtonCase{"finishedRemoved", "complete", "完成", false, false, true, kRemove,
-                                 "aria2.removeDownloadResult", nullptr, ""},
-                      ButtonCase{"failedRemoved", "error", "出错：Network problem has occurred",
-                                 false, false, true, kRemove, "aria2.removeDownloadResult", nullptr,
+    ::testing::Values(ButtonCase{"activePaused",
+                                 "active",
+                                 "下载中",
+                                 true,
+                                 false,
+                                 true,
+                                 kPause,
+                                 {"aria2.pause"},
+                                 "已暂停",
+                                 "paused"},
+                      // A removed download's result goes too, once aria2 has stopped it.
+                      ButtonCase{"activeRemoved",
+                                 "active",
+                                 "下载中",
+                                 true,
+                                 false,
+                                 true,
+                                 kRemove,
+                                 {"aria2.remove", "aria2.removeDownloadResult"},
+                                 nullptr,
                                  ""},
-                      ButtonCase{"notHandedOffRemoved", "", "没有交给 aria2", false, false, true,
-                                 kRemove, "", nullptr, ""}),
+                      ButtonCase{"waitingPaused",
+                                 "waiting",
+                                 "等待中",
+                                 true,
+                                 false,
+                                 true,
+                                 kPause,
+                                 {"aria2.pause"},
+                                 "已暂停",
+                                 "paused"},
+                      ButtonCase{"pausedResumed",
+                                 "paused",
+                                 "已暂停",
+                                 false,
+                                 true,
+                                 true,
+                                 kResume,
+                                 {"aria2.unpause"},
+                                 "下载中",
+                                 "active"},
+                      ButtonCase{"pausedRemoved",
+                                 "paused",
+                                 "已暂停",
+                                 false,
+                                 true,
+                                 true,
+                                 kRemove,
+                                 {"aria2.remove", "aria2.removeDownloadResult"},
+                                 nullptr,
+                                 ""},
+                      ButtonCase{"finishedRemoved",
+                                 "complete",
+                                 "完成",
+                                 false,
+                                 false,
+                                 true,
+                                 kRemove,
+                                 {"aria2.removeDownloadResult"},
+                                 nullptr,
+                                 ""},
+                      ButtonCase{"failedRemoved",
+                                 "error",
+                                 "出错：Network problem has occurred",
+                                 false,
+                                 false,
+                                 true,
+                                 kRemove,
+                                 {"aria2.removeDownloadResult"},
+                                 nullptr,
+                                 ""},
+                      ButtonCase{"notHandedOffRemoved",
+                                 "",
+                                 "没有交给 aria2",
+                                 false,
+                                 false,
+                                 true,
+                                 kRemove,
+                                 {},
+                                 nullptr,
+                                 ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DownloadsWindowTest, EachRowKeepsItsErrorAndTheStatusLineSaysOnlyTheConnection) {
@@ -193,10 +257,12 @@ TEST_F(DownloadsWindowTest, StateColumnFitsItsWordsAndTheTipHoldsTheWholeText) {
 
 TEST_F(DownloadsWindowTest, AsksNothingWhileHidden) {
   Open(fake->RpcUrl());
+  QSignalSpy refreshed(window.get(), &DownloadsWindow::Refreshed);
   Send();
   ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= 1; }));
   window->hide();
-  Pump(std::chrono::milliseconds(300));  // a refresh already on its way lands
+  // A refresh already on its way lands: every one asked has been taken in.
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == Refreshes(); }));
   const int asked = Refreshes();
   Pump(std::chrono::milliseconds(2200));
   EXPECT_EQ(Refreshes(), asked);

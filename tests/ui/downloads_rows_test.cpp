@@ -136,13 +136,19 @@ TEST_F(DownloadsRowsTest, ActionsOnManySelectedRowsAreOneRequestEachAndEachRowKe
   ASSERT_TRUE(WaitUntil(
       [&] { return window->CellText(0, DownloadsWindow::kState) == QString::fromUtf8("下载中"); }));
 
+  std::vector<std::string> gids;
+  for (int row = 0; row < kRows; ++row) gids.push_back(window->Gid(row));
   const int refreshes = Refreshes();
   const int before = fake->Requests();
   ClickOnAll("删除");
   ASSERT_TRUE(WaitUntil([&] { return window->RowCount() == 0; }));
   EXPECT_EQ(fake->CountOf("aria2.remove"), kRows - 1);
-  EXPECT_EQ(fake->CountOf("aria2.removeDownloadResult"), 1);
-  EXPECT_EQ(fake->Requests() - before, Refreshes() - refreshes + 1);
+  // The finished row's result in the action's request; the removed rows'
+  // results once aria2 has stopped them, in one more.
+  EXPECT_EQ(fake->CountOf("aria2.removeDownloadResult"), kRows);
+  EXPECT_EQ(fake->RequestsWith("aria2.removeDownloadResult"), 2);
+  EXPECT_EQ(fake->Requests() - before, Refreshes() - refreshes + 2);
+  for (int row = 0; row < kRows; ++row) EXPECT_EQ(fake->StateOf(gids[row]), "") << row;
   EXPECT_TRUE(window->StatusLine().isEmpty()) << window->StatusLine().toStdString();
 }
 
@@ -159,10 +165,13 @@ TEST_F(DownloadsRowsTest, ClearFinishedForgetsTheEndedRowsInOneCallAndOnlyThose)
   EXPECT_TRUE(Button("清除已完成")->isEnabled());
 
   // Rows that ended stay, and only the two others are asked about again.
-  const int calls = fake->CountOf(kTellStatus);
-  const int refreshes = Refreshes();
-  ASSERT_TRUE(WaitUntil([&] { return Refreshes() >= refreshes + 2; }));
-  EXPECT_EQ(fake->CountOf(kTellStatus) - calls, 2 * (Refreshes() - refreshes));
+  const FakeAria2::Tally before = fake->TallyOf(kTellStatus);
+  FakeAria2::Tally after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = fake->TallyOf(kTellStatus);
+    return after.requests >= before.requests + 2;
+  }));
+  EXPECT_EQ(after.calls - before.calls, 2 * (after.requests - before.requests));
 
   const int removals = fake->RequestsWith("aria2.removeDownloadResult");
   Button("清除已完成")->click();
@@ -264,11 +273,13 @@ TEST_F(DownloadsRowsTest, AThousandRowsAreRefreshedInOneRequestAndPausedInOne) {
   for (int i = 0; i < kRows; ++i)
     window->Send(HandoffRecord{"http://files.localhost/f", {}, {}, {}, "f"});
   ASSERT_TRUE(WaitUntil([&] { return AllShow("下载中"); }, std::chrono::seconds(60)));
-  const int calls = fake->CountOf(kTellStatus);
-  const int refreshes = Refreshes();
-  ASSERT_TRUE(WaitUntil([&] { return Refreshes() > refreshes; }));
-  ASSERT_TRUE(WaitUntil([&] { return fake->CountOf(kTellStatus) > calls; }));
-  EXPECT_EQ(fake->CountOf(kTellStatus) - calls, kRows * (Refreshes() - refreshes));
+  const FakeAria2::Tally before = fake->TallyOf(kTellStatus);
+  FakeAria2::Tally after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = fake->TallyOf(kTellStatus);
+    return after.requests > before.requests;
+  }));
+  EXPECT_EQ(after.calls - before.calls, kRows * (after.requests - before.requests));
 
   ClickOnAll("暂停");
   ASSERT_TRUE(WaitUntil([&] { return AllShow("已暂停"); }, std::chrono::seconds(30)));

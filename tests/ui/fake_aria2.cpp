@@ -79,6 +79,15 @@ int FakeAria2::RequestsWith(const std::string& method) const {
   return it != requestsWith_.end() ? it->second : 0;
 }
 
+FakeAria2::Tally FakeAria2::TallyOf(const std::string& method) const {
+  std::lock_guard lock(mutex_);
+  Tally tally;
+  const auto it = requestsWith_.find(method);
+  tally.requests = it != requestsWith_.end() ? it->second : 0;
+  tally.calls = static_cast<int>(std::count(calls_.begin(), calls_.end(), method));
+  return tally;
+}
+
 Json FakeAria2::Call(const std::string& method, const Json& params) {
   calls_.push_back(method);
   // Each call's first parameter is the "token:..." secret, then the gid.

@@ -43,6 +43,12 @@ class FakeAria2 {
   int CountOf(const std::string& method) const;
   // The HTTP requests that carried at least one call of the method.
   int RequestsWith(const std::string& method) const;
+  // Both counts of the method, read at one moment.
+  struct Tally {
+    int requests = 0;  // as RequestsWith
+    int calls = 0;     // as CountOf
+  };
+  Tally TallyOf(const std::string& method) const;
 
  private:
   void Answer(const RecordedRequest& request, Connection& connection);

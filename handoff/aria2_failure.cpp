@@ -1,0 +1,26 @@
+#include "handoff/aria2_failure.h"
+
+namespace tessaly {
+
+bool IsConnectionFailure(Aria2Failure failure) {
+  switch (failure) {
+    case Aria2Failure::timedOut:
+    case Aria2Failure::stopped:
+    case Aria2Failure::certificateRejected:
+    case Aria2Failure::unreachable:
+    case Aria2Failure::refusedSecret:
+    case Aria2Failure::httpError:
+    case Aria2Failure::notJsonRpc:
+    case Aria2Failure::notMade:
+      return true;
+    case Aria2Failure::none:
+    case Aria2Failure::notUtf8:
+    case Aria2Failure::notAGid:
+    case Aria2Failure::aria2Error:
+    case Aria2Failure::unexpected:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace tessaly

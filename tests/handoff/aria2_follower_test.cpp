@@ -1,0 +1,245 @@
+// The follower both front ends share: requests within aria2's limit however
+// many rows, only what a row lacks asked for, a malformed row its own error,
+// and ends heard over the WebSocket where aria2 forgot the download.
+#include "handoff/aria2_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "handoff/aria2_announcements.h"
+#include "handoff/aria2_vocabulary.h"
+#include "tests/support/aria2_daemon.h"
+#include "tests/support/loopback_server.h"
+
+namespace tessaly {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string GidOf(std::size_t i) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016zx", i + 1);
+  return text;
+}
+
+// A stand-in aria2 that answers each tellStatus of a multicall with an active
+// download of the gid asked, and remembers each request's size and keys.
+class StandIn {
+ public:
+  StandIn()
+      : server_([this](const testing::RecordedRequest& request, testing::Connection& c) {
+          largest_ = std::max<std::size_t>(largest_, request.body.size());
+          ++requests_;
+          const Json body = Json::parse(request.body, nullptr, false);
+          Json results = Json::array();
+          if (body.is_object() && body["params"].is_array() && body["params"][0].is_array()) {
+            for (const Json& call : body["params"][0]) {
+              const Json& params = call["params"];
+              const std::string gid = params[params.size() - 2];
+              const Json& keys = params.back();
+              if (std::find(keys.begin(), keys.end(), "files") != keys.end()) ++askedFiles_;
+              results.push_back(Json::array({Row(gid)}));
+            }
+          }
+          c.Respond(200, Json{{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"result", results}}.dump());
+        }) {}
+
+  virtual ~StandIn() = default;
+  std::string Url() const { return server_.Url("/jsonrpc"); }
+  std::size_t Largest() const { return largest_; }
+  int Requests() const { return requests_; }
+  int AskedFiles() const { return askedFiles_; }
+
+ protected:
+  virtual Json Row(const std::string& gid) const {
+    return {{"gid", gid},           {"status", "active"},
+            {"totalLength", "100"}, {"completedLength", "40"},
+            {"downloadSpeed", "7"}, {"files", Json::array({{{"path", "/d/" + gid + ".bin"}}})}};
+  }
+
+ private:
+  std::atomic<std::size_t> largest_{0};
+  std::atomic<int> requests_{0};
+  std::atomic<int> askedFiles_{0};
+  testing::LoopbackServer server_;
+};
+
+TEST(Aria2Follower, TwentyThousandRowsInRequestsWithinAria2sLimit) {
+  StandIn aria2;
+  // A long secret makes each call longer, as a real one would.
+  Aria2Follower follower({aria2.Url(), std::string(64, 's'), {}});
+  std::vector<Aria2Followed> rows;
+  for (std::size_t i = 0; i < 20000; ++i) rows.push_back({GidOf(i), i % 2 == 0, 0, {}});
+  const auto answer = follower.Refresh(rows);
+  ASSERT_TRUE(answer.ok()) << answer.error;
+  ASSERT_EQ(answer.value->size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); i += 997) {
+    EXPECT_EQ((*answer.value)[i].gid, rows[i].gid);
+    EXPECT_EQ((*answer.value)[i].state, Aria2State::active);
+  }
+  EXPECT_EQ((*answer.value)[0].fileName, GidOf(0) + ".bin");
+  EXPECT_GT(aria2.Requests(), 1);
+  EXPECT_LE(aria2.Largest(), std::size_t{2} << 20);
+  // Only the rows without a name asked for their files.
+  EXPECT_EQ(aria2.AskedFiles(), 10000);
+}
+
+// One row of another shape: that row's error; the others still update.
+TEST(Aria2Follower, MalformedRowIsThatRowsErrorOnly) {
+  struct Malformed : StandIn {
+    Json Row(const std::string& gid) const override {
+      if (gid == GidOf(1)) return Json{{"gid", gid}, {"status", "active"}, {"totalLength", 5}};
+      if (gid == GidOf(2)) return Json{{"gid", GidOf(7)}, {"status", "complete"}};
+      return StandIn::Row(gid);
+    }
+  } aria2;
+  Aria2Follower follower({aria2.Url(), {}, {}});
+  std::vector<Aria2Followed> rows;
+  for (std::size_t i = 0; i < 4; ++i) rows.push_back({GidOf(i), true, 0, {}});
+  const auto answer = follower.Refresh(rows);
+  ASSERT_TRUE(answer.ok()) << answer.error;
+  ASSERT_EQ(answer.value->size(), 4u);
+  const Aria2State expected[] = {Aria2State::active, Aria2State::unreadable, Aria2State::unreadable,
+                                 Aria2State::active};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((*answer.value)[i].state, expected[i]) << i;
+    EXPECT_EQ((*answer.value)[i].gid, GidOf(i)) << i;
+  }
+  EXPECT_EQ((*answer.value)[3].completedLength, 40u);
+}
+
+TEST(Aria2Announcements, MessagesGiveEndsAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::optional<Aria2End> end;
+  };
+  const std::string gid = "2089b05ecca3d829";
+  const auto Note = [&](const std::string& method) {
+    return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":[{"gid":")" + gid + "\"}]}";
+  };
+  const Case cases[] = {
+      {"complete", Note("aria2.onDownloadComplete"), Aria2End::complete},
+      {"torrent complete", Note("aria2.onBtDownloadComplete"), Aria2End::complete},
+      {"error", Note("aria2.onDownloadError"), Aria2End::error},
+      {"stopped", Note("aria2.onDownloadStop"), Aria2End::removed},
+      {"start", Note("aria2.onDownloadStart"), std::nullopt},
+      {"pause", Note("aria2.onDownloadPause"), std::nullopt},
+      {"an answer", R"({"jsonrpc":"2.0","id":"1","result":"OK"})", std::nullopt},
+      {"gid not hex", R"({"method":"aria2.onDownloadComplete","params":[{"gid":"../x\u001b"}]})",
+       std::nullopt},
+      {"gid a number", R"({"method":"aria2.onDownloadComplete","params":[{"gid":12}]})",
+       std::nullopt},
+      {"no params", R"({"method":"aria2.onDownloadComplete"})", std::nullopt},
+      {"deep", std::string(100000, '[') + std::string(100000, ']'), std::nullopt},
+      {"not json", "\xff\xfe", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto heard = ReadAnnouncement(c.message);
+    EXPECT_EQ(heard.has_value(), c.end.has_value()) << c.name;
+    if (heard && c.end) {
+      EXPECT_EQ(heard->end, *c.end) << c.name;
+      EXPECT_EQ(heard->gid, gid) << c.name;
+    }
+  }
+}
+
+// Frames as a server sends them (unmasked), cut anywhere.
+std::string Frame(std::uint8_t opcode, const std::string& payload, bool fin = true) {
+  std::string frame(1, static_cast<char>((fin ? 0x80 : 0) | opcode));
+  if (payload.size() < 126) {
+    frame += static_cast<char>(payload.size());
+  } else if (payload.size() < 65536) {
+    frame += static_cast<char>(126);
+    frame += static_cast<char>(payload.size() >> 8);
+    frame += static_cast<char>(payload.size() & 0xff);
+  } else {
+    frame += static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8)
+      frame += static_cast<char>((payload.size() >> shift) & 0xff);
+  }
+  return frame + payload;
+}
+
+TEST(WebSocketReader, MessagesFromFramesCutAnywhereAndPingsAnswered) {
+  std::vector<std::string> messages;
+  std::string sent;
+  WebSocketReader reader([&](std::string_view text) { messages.emplace_back(text); },
+                         [&](const std::uint8_t* data, std::size_t size) -> long {
+                           sent.append(reinterpret_cast<const char*>(data), size);
+                           return static_cast<long>(size);
+                         });
+  const std::string big(70000 - 1, 'b');
+  const std::string stream = Frame(0x1, "one") + Frame(0x9, "hi") + Frame(0x1, "tw", false) +
+                             Frame(0x0, "o") + Frame(0x2, "binary") + Frame(0x1, "three") +
+                             Frame(0x1, std::string(300, 'x'));
+  for (const char c : stream) ASSERT_TRUE(reader.Feed(std::string_view(&c, 1)));
+  EXPECT_EQ(messages, (std::vector<std::string>{"one", "two", "three", std::string(300, 'x')}));
+  // A pong, masked as a client must: opcode 0xA with the mask bit and "hi"'s length.
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(sent[0]), 0x8Au);
+  EXPECT_EQ(static_cast<unsigned char>(sent[1]), 0x80u | 2u);
+  // A message past the cap ends the stream without a message.
+  EXPECT_FALSE(reader.Feed(Frame(0x1, big + "xx")));
+  EXPECT_EQ(messages.size(), 4u);
+  EXPECT_FALSE(reader.Feed(Frame(0x1, "after")));
+}
+
+// A real aria2c that keeps 10 results: ends of downloads it forgot are known
+// by what it announced, and only those.
+TEST(Aria2Follower, EndsHeardPastTheResultLimitOfARealAria2) {
+  testing::Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start({"--max-download-result=10"}));
+  Aria2Follower follower({daemon.RpcUrl(), daemon.Secret(), daemon.Directory().string()});
+  ASSERT_TRUE(follower.Listen());
+  const std::uint64_t epoch = follower.Epoch();
+  EXPECT_NE(epoch, 0u);
+  // Downloads that fail at once (nothing listens there) end quickest.
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f";
+  std::vector<Aria2Followed> rows;
+  for (int i = 0; i < 30; ++i) {
+    const auto added = follower.Client().AddUri(
+        {nowhere + std::to_string(i), "", "", "", "f" + std::to_string(i)});
+    ASSERT_TRUE(added.ok()) << added.error;
+    rows.push_back({*added.value, false, epoch, {}});
+  }
+  // Every row ends: in error, either as aria2 still tells it or as heard.
+  for (int round = 0; round < 600; ++round) {
+    const auto answer = follower.Refresh(rows);
+    ASSERT_TRUE(answer.ok()) << answer.error;
+    const auto& statuses = *answer.value;
+    if (std::all_of(statuses.begin(), statuses.end(),
+                    [](const Aria2Status& s) { return s.state == Aria2State::error; }))
+      return;
+    for (const Aria2Status& s : statuses) ASSERT_NE(s.state, Aria2State::missing) << s.gid;
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].last = statuses[i];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  FAIL() << "not every download ended\n" << daemon.Log();
+}
+
+// Without a listener since before the hand-off, an end aria2 forgot cannot be
+// known, and is said so.
+TEST(Aria2Follower, ForgottenDownloadNotHeardIsMissing) {
+  testing::LoopbackServer aria2([](const testing::RecordedRequest&, testing::Connection& c) {
+    c.Respond(
+        200,
+        R"({"jsonrpc":"2.0","id":"tessaly","result":[{"code":1,"message":"GID 00000000000000a1 is not found"}]})");
+  });
+  Aria2Follower follower({aria2.Url("/jsonrpc"), {}, {}});
+  Aria2Status before;
+  before.gid = "00000000000000a1";
+  before.state = Aria2State::active;
+  const auto answer = follower.Refresh({{"00000000000000a1", false, 0, before}});
+  ASSERT_TRUE(answer.ok()) << answer.error;
+  EXPECT_EQ(answer.value->at(0).state, Aria2State::missing);
+}
+
+}  // namespace
+}  // namespace tessaly
