@@ -61,7 +61,7 @@ grep -q 'x-scheme-handler/thunder=.*'"$app_id" "$root/share/applications/mimeinf
 
 # A desktop of its own: no desktop environment, so xdg-open takes the
 # generic path through xdg-mime, as on a bare window manager.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=
 for ((tries = 0; tries < 100; tries++)); do

@@ -86,7 +86,7 @@ fi
 if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
   # Xvfb picks a free display itself and writes its number: other test
   # runs on the machine may hold some.
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   display=
   for ((tries = 0; tries < 100; tries++)); do
