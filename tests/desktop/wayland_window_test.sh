@@ -26,6 +26,8 @@ mkdir -m 700 "$work/runtime"
 mkdir -p "$work/home"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export QT_QPA_PLATFORM=wayland
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failures=0
 fail() {
   echo "FAIL: $*"
