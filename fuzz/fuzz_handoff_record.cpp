@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
+#include "handoff/ascii_host.h"
 #include "handoff/contacted_host.h"
 #include "handoff/handoff_record.h"
 #include "text/utf8.h"
@@ -106,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BuildHandoffRecord(box, parts[0], parts[1], cookies);
     fuzz::Require(record.has_value() <= unwrapped.has_value());
     if (!record) {
-      // Refused only where the host cannot be told for sure, or where the
-      // store's own split of the address reads another host.
+      // Refused only where the host has no ASCII (IDNA) form, where it cannot
+      // be told for sure, or where the store's own split of the address reads
+      // another host.
       if (unwrapped) {
-        const std::string encoded = EncodeForRequestLine(unwrapped->view());
+        const auto ascii = WithAsciiHost(unwrapped->view());
+        if (!std::holds_alternative<std::string>(ascii)) continue;
+        const std::string encoded = EncodeForRequestLine(std::get<std::string>(ascii));
         const std::optional<std::string> host = HostByHand(encoded);
         fuzz::Require(!host || SplitDisagrees(encoded, *host));
       }
