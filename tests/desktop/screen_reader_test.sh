@@ -27,28 +27,13 @@ done
   exit 77
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-reader.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for ((tries = 0; tries < 100 * scale; tries++)); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || {
-  echo "FAIL: no Xvfb display could be started: $(cat "$work/xvfb.log")"
-  exit 1
-}
+source "$(dirname "$0")/display_session.sh"
+make_scratch reader
+start_xvfb
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY XDG_CURRENT_DESKTOP AT_SPI_BUS_ADDRESS
 mkdir -m 700 "$work/runtime"
 mkdir -p "$work/home"
-export DISPLAY=:$(head -n 1 "$work/display") HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_RUNTIME_DIR=$work/runtime
 # A session bus of its own; the AT-SPI bus starts on it when first asked,
 # and ends with it.

@@ -13,14 +13,8 @@ if ! find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-wayland.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/display_session.sh"
+make_scratch wayland
 unset DISPLAY QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
 mkdir -m 700 "$work/runtime"
 mkdir -p "$work/home"

@@ -22,28 +22,12 @@ gtk_theme=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/de
   exit 77
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-look.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/display_session.sh"
+make_scratch look
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for ((tries = 0; tries < 100 * scale; tries++)); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || {
-  echo "FAIL: no Xvfb display could be started: $(cat "$work/xvfb.log")"
-  exit 1
-}
+start_xvfb
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_FONT_DPI QT_SCALE_FACTOR \
   WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION GTK_THEME
-export DISPLAY=:$(head -n 1 "$work/display")
 # Nothing under the pointer: no control drawn hovered, and with no window
 # manager the keyboard follows the pointer, so no caret blinks either.
 xdotool mousemove 0 0

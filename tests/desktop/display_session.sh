@@ -1,0 +1,31 @@
+# Sourced by the display tests: a scratch folder with the processes they
+# start, both gone at exit, and a private Xvfb display.
+
+# Makes $work (named after NAME) and stops every pid in $pids at exit.
+make_scratch() { # NAME
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-$1.XXXXXX")
+  pids=()
+  trap cleanup EXIT
+}
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+
+# Starts Xvfb on a display it picks itself (without a reset when its last
+# client leaves) and exports DISPLAY, or fails the test.
+start_xvfb() {
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  for ((tries = 0; tries < 100 * scale; tries++)); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/display ]] || {
+    echo "FAIL: no Xvfb display could be started: $(cat "$work/xvfb.log")"
+    exit 1
+  }
+  export DISPLAY=:$(head -n 1 "$work/display")
+}
