@@ -221,9 +221,9 @@ LinkKind BoxLinkKind(AddressBox box, const Text& boxAddress) {
 
 std::optional<HandoffRecord> MagnetRecordFor(AddressBox box, const Text& boxAddress) {
   // The plain box's text is checked as a link's inside is.
-  const std::string_view text = TrimBothEnds(boxAddress).view();
-  const LinkDecoding decoding =
-      box == AddressBox::plain ? CheckedLinkAddress(std::string(text)) : DecodeWrappedLink(text);
+  const Text text = TrimBothEnds(boxAddress);
+  const LinkDecoding decoding = box == AddressBox::plain ? CheckedLinkAddress(std::string(text.view()))
+                                                         : DecodeWrappedLink(text.view());
   if (!decoding.link || decoding.link->kind != LinkKind::magnet) return std::nullopt;
   HandoffRecord record;
   record.address = decoding.link->requestAddress;
