@@ -6,34 +6,71 @@
 
 namespace tessaly::cli {
 
+namespace {
+
+const char* ProgramName(ShellProgram program) {
+  switch (program) {
+    case ShellProgram::curl:
+      return "curl";
+    case ShellProgram::wget:
+      return "wget";
+    case ShellProgram::aria2c:
+      return "aria2c";
+  }
+  return "";
+}
+
+// Why no command is printed for a link that no shell program here fetches.
+std::string NoCommandFor(LinkKind kind, ShellProgram program) {
+  const std::string name = ProgramName(program);
+  if (kind == LinkKind::magnet)
+    return "no " + name + " command for a magnet link: hand it to aria2 (--aria2), which " +
+           "starts a BitTorrent download";
+  return "no " + name + " command for an ed2k link: it is fetched from the eDonkey network, " +
+         "by a program such as aMule";
+}
+
+void Fail(AddressResult& result, std::string error) {
+  result.status = AddressStatus::handoffFailed;
+  result.error = std::move(error);
+}
+
+// A magnet link goes to aria2 as it is; an ed2k link goes nowhere.
+void HandOffPeerLink(AddressResult& result, LinkKind kind, const HandOffTarget& target) {
+  if (target.print) return Fail(result, NoCommandFor(kind, *target.print));
+  if (kind == LinkKind::ed2k)
+    return Fail(result,
+                "not handed to aria2: aria2 does not fetch ed2k links (the eDonkey network); "
+                "open it in a program such as aMule");
+  const std::optional<HandoffRecord> record =
+      MagnetRecordFor(AddressBox::plain, result.Get(Field::plainAddress));
+  if (!record) return Fail(result, "not handed to aria2: the magnet link cannot be read");
+  const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
+  if (!added.ok()) return Fail(result, "not handed to aria2: " + added.error);
+  result.gid = *added.value;
+}
+
+}  // namespace
+
 void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!result.Succeeded() || !target.Any()) return;
+  const LinkKind kind = BoxLinkKind(AddressBox::plain, result.Get(Field::plainAddress));
+  if (kind != LinkKind::fileAddress) return HandOffPeerLink(result, kind, target);
   const std::optional<HandoffRecord> record = HandoffRecordFor(
       AddressBox::plain, result.Get(Field::plainAddress),
       result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
-  if (!record) {
-    result.status = AddressStatus::handoffFailed;
-    result.error = "the plain address: " +
-                   HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress));
-    return;
-  }
+  if (!record)
+    return Fail(result, "the plain address: " + HandoffRefusalLine(AddressBox::plain,
+                                                                   result.Get(Field::plainAddress)));
   result.fileName = record->fileName;
   // Said once, on standard error, whichever way the record goes on.
   if (!record->note.empty()) result.notes.push_back(record->note);
   if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
     const Aria2Ready ready = RecordForAria2(*record);
-    if (!ready.record) {
-      result.status = AddressStatus::handoffFailed;
-      result.error = "not handed to aria2: " + ready.error;
-      return;
-    }
+    if (!ready.record) return Fail(result, "not handed to aria2: " + ready.error);
     const Aria2Answer<std::string> added = target.aria2->AddUri(*ready.record);
-    if (!added.ok()) {
-      result.status = AddressStatus::handoffFailed;
-      result.error = "not handed to aria2: " + added.error;
-      return;
-    }
+    if (!added.ok()) return Fail(result, "not handed to aria2: " + added.error);
     result.gid = *added.value;
   }
 }

@@ -5,11 +5,20 @@
 namespace tessaly::cli {
 namespace {
 
-// "a Thunder link", or "a Thunder link around a FlashGet link" for nested ones.
-std::string DecodedFrom(const std::vector<LinkWrapper>& wrappers) {
-  std::string words = "decoded from a " + WrapperName(wrappers.front()) + " link";
-  for (std::size_t i = 1; i < wrappers.size(); ++i)
-    words += " around a " + WrapperName(wrappers[i]) + " link";
+// "decoded from a Thunder link", "a magnet link decoded from a Thunder link
+// around a FlashGet link" for nested ones.
+std::string DecodedFrom(const DecodedLink& link) {
+  std::string words = "decoded from a " + WrapperName(link.wrappers.front()) + " link";
+  for (std::size_t i = 1; i < link.wrappers.size(); ++i)
+    words += " around a " + WrapperName(link.wrappers[i]) + " link";
+  switch (link.kind) {
+    case LinkKind::fileAddress:
+      break;
+    case LinkKind::magnet:
+      return "a magnet link (BitTorrent) " + words;
+    case LinkKind::ed2k:
+      return "an ed2k link (eDonkey) " + words;
+  }
   return words;
 }
 
@@ -27,7 +36,7 @@ AddressResult ResolveLink(const std::string& link) {
   }
   const DecodedLink& decoded = *decoding.link;
   // ASCII throughout, so the fields hold the same bytes whichever code page reads them.
-  result.description = Text(DecodedFrom(decoded.wrappers));
+  result.description = Text(DecodedFrom(decoded));
   LinkAddresses addresses = AddressesOf(decoded);
   result.fields[static_cast<std::size_t>(Field::plainAddress)] = Text(std::move(addresses.plain));
   result.fields[static_cast<std::size_t>(Field::thunderAddress)] =

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
+#include "handoff/handoff_record.h"
 #include "text/utf8.h"
 
 namespace tessaly::cli {
@@ -14,6 +15,8 @@ std::string JsonLine(const AddressResult& result, const OutputStyle& style) {
   line["description"] = GbkToUtf8(result.description);
   const bool resolved = result.Resolved();
   line["plain"] = resolved ? GbkToUtf8(result.Get(Field::plainAddress)) : "";
+  // The file's name as text beside the exact bytes a request carries.
+  line["name"] = resolved ? ReadableFileName(result.Get(Field::plainAddress)) : "";
   line["thunder"] = resolved ? GbkToUtf8(result.Get(Field::thunderAddress)) : "";
   line["flashget"] = resolved ? GbkToUtf8(result.Get(Field::flashgetAddress)) : "";
   line["status"] = StatusWord(result.status);

@@ -1,6 +1,7 @@
 // A link handed to the tool by a browser, a terminal or a list: it decodes to
-// an http, https or ftp address without control bytes, or is refused with a
-// reason; an accepted address wraps and decodes back to itself.
+// an http, https or ftp address, or a magnet or ed2k file link, without
+// control bytes and of the kind its scheme says, or is refused with a reason;
+// an accepted address wraps and decodes back to itself.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,13 +13,23 @@ using namespace tessaly;
 
 namespace {
 
-bool HasAllowedScheme(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://") ||
-         address.starts_with("ftp://");
+bool HasSchemeOfItsKind(const DecodedLink& link) {
+  const std::string_view address = link.address;
+  switch (link.kind) {
+    case LinkKind::fileAddress:
+      return address.starts_with("http://") || address.starts_with("https://") ||
+             address.starts_with("ftp://");
+    case LinkKind::magnet:
+      return address.starts_with("magnet:?") && address.size() > 8;
+    case LinkKind::ed2k:
+      return address.starts_with("ed2k://|file|") && address.size() > 13;
+  }
+  return false;
 }
 
 void CheckAccepted(const DecodedLink& link) {
-  fuzz::Require(HasAllowedScheme(link.address));
+  fuzz::Require(HasSchemeOfItsKind(link));
+  fuzz::Require(LinkKindOf(link.requestAddress) == link.kind);
   fuzz::Require(std::none_of(link.address.begin(), link.address.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   }));

@@ -291,8 +291,13 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
         return;
       }
     }
-    Json options = {
-        {"referer", record.referer}, {"user-agent", record.userAgent}, {"out", record.fileName}};
+    // What a record leaves empty is not sent: a magnet link's has no name, and
+    // aria2 names a torrent's files from its metadata.
+    Json options = Json::object();
+    for (const auto& [option, value] : {std::pair{"referer", &record.referer},
+                                        std::pair{"user-agent", &record.userAgent},
+                                        std::pair{"out", &record.fileName}})
+      if (!value->empty()) options[option] = *value;
     for (const auto& [option, value] : aria2::kNoFollowing)
       options[std::string(option)] = std::string(value);
     if (!record.cookies.empty()) options["header"] = Json::array({"Cookie: " + record.cookies});

@@ -27,6 +27,8 @@ constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
 std::optional<Text> DownloadAddress(const Text& address) {
   std::string out(address.view());
   if (TrimBothEnds(address).empty()) return std::nullopt;
+  // "magnet:?..." names no scheme that "://" would show: it is no host's.
+  if (LinkKindOf(out) != LinkKind::fileAddress) return std::nullopt;
   std::size_t schemeLength = 0;
   if (StartsWithIgnoringAsciiCase(out, "http://")) schemeLength = 7;
   if (StartsWithIgnoringAsciiCase(out, "https://")) schemeLength = 8;
@@ -111,6 +113,51 @@ std::string Shortened(std::string name) {
   return name.substr(0, cut) + extension;
 }
 
+// Percent-decoded bytes as text: UTF-8 when they are UTF-8, else GBK.
+std::string PercentDecodedText(std::string_view encoded) {
+  std::string bytes = PercentDecode(encoded);
+  if (IsValidUtf8(bytes)) return bytes;
+  std::replace(bytes.begin(), bytes.end(), '\0', '_');
+  return GbkToUtf8(Text(bytes));
+}
+
+// A name made safe as one path component, or empty when nothing of it is left.
+std::string SafeFileName(std::string name) {
+  name = ReplaceUnsafe(name);
+  if (name == "." || name == "..") return {};
+  // A leading "-" would read as an option to a program handed the name, and
+  // a leading "." would make a hidden file: a command pasted in the home
+  // folder must not write the shell's own ".bashrc".
+  for (char& c : name) {
+    if (c != '-' && c != '.') break;
+    c = '_';
+  }
+  return Shortened(std::move(name));
+}
+
+// The "dn" (display name) parameter of a magnet link, as written; empty when
+// there is none.
+std::string_view MagnetDisplayName(std::string_view magnet) {
+  const std::size_t ask = magnet.find('?');
+  if (ask == std::string_view::npos) return {};
+  std::string_view rest = magnet.substr(ask + 1);
+  while (!rest.empty()) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    if (StartsWithIgnoringAsciiCase(pair, "dn=")) return pair.substr(3);
+    if (pair.size() == rest.size()) break;
+    rest.remove_prefix(pair.size() + 1);
+  }
+  return {};
+}
+
+// The name field of "ed2k://|file|NAME|SIZE|HASH|...".
+std::string_view Ed2kFileName(std::string_view ed2k) {
+  constexpr std::string_view kStart = "ed2k://|file|";
+  if (!StartsWithIgnoringAsciiCase(ed2k, kStart)) return {};
+  const std::string_view rest = ed2k.substr(kStart.size());
+  return rest.substr(0, rest.find('|'));
+}
+
 bool IsCookieNameByte(unsigned char code) {
   return code > 0x20 && code < 0x7F && code != '=' && code != ';' && code != ',';
 }
@@ -160,8 +207,29 @@ std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
   const LinkWrapper expected =
       box == AddressBox::thunder ? LinkWrapper::thunder : LinkWrapper::flashget;
   const LinkDecoding decoding = DecodeWrappedLink(boxAddress.view());
-  if (!decoding.link || decoding.link->wrappers.front() != expected) return std::nullopt;
+  if (!decoding.link || decoding.link->wrappers.front() != expected ||
+      decoding.link->kind != LinkKind::fileAddress)
+    return std::nullopt;
   return Text(decoding.link->address);
+}
+
+LinkKind BoxLinkKind(AddressBox box, const Text& boxAddress) {
+  if (box == AddressBox::plain) return LinkKindOf(TrimBothEnds(boxAddress).view());
+  const LinkDecoding decoding = DecodeWrappedLink(boxAddress.view());
+  return decoding.link ? decoding.link->kind : LinkKind::fileAddress;
+}
+
+std::optional<HandoffRecord> MagnetRecordFor(AddressBox box, const Text& boxAddress) {
+  // The plain box's text is checked as a link's inside is.
+  const Text text = TrimBothEnds(boxAddress);
+  const LinkDecoding decoding = box == AddressBox::plain ? CheckedLinkAddress(std::string(text.view()))
+                                                         : DecodeWrappedLink(text.view());
+  if (!decoding.link || decoding.link->kind != LinkKind::magnet) return std::nullopt;
+  HandoffRecord record;
+  record.address = decoding.link->requestAddress;
+  // aria2 names a torrent's files from its metadata; no Referer, cookie or
+  // agent belongs to the swarm.
+  return record;
 }
 
 std::string SaveNameFor(const Text& address) {
@@ -169,23 +237,25 @@ std::string SaveNameFor(const Text& address) {
   // A UTF-8 site percent-encodes its names as UTF-8; raw bytes in the tool's
   // text are GBK, and older sites percent-encode GBK.
   std::string name = PercentDecode(GbkToUtf8(segment));
-  if (!IsValidUtf8(name)) {
-    std::string bytes = PercentDecode(segment.view());
-    std::replace(bytes.begin(), bytes.end(), '\0', '_');
-    name = GbkToUtf8(Text(bytes));
+  if (!IsValidUtf8(name)) name = PercentDecodedText(segment.view());
+  name = SafeFileName(std::move(name));
+  return name.empty() ? kFallbackName : name;
+}
+
+std::string ReadableFileName(const Text& address) {
+  switch (LinkKindOf(address.view())) {
+    case LinkKind::fileAddress:
+      return SaveNameFor(address);
+    case LinkKind::magnet: {
+      // A form value: "+" stands for a blank there.
+      std::string name(MagnetDisplayName(address.view()));
+      std::replace(name.begin(), name.end(), '+', ' ');
+      return SafeFileName(PercentDecodedText(name));
+    }
+    case LinkKind::ed2k:
+      return SafeFileName(PercentDecodedText(Ed2kFileName(address.view())));
   }
-  name = ReplaceUnsafe(name);
-  if (name == "." || name == "..") return kFallbackName;
-  // A leading "-" would read as an option to a program handed the name, and
-  // a leading "." would make a hidden file: a command pasted in the home
-  // folder must not write the shell's own ".bashrc".
-  for (char& c : name) {
-    if (c != '-' && c != '.') break;
-    c = '_';
-  }
-  name = Shortened(std::move(name));
-  if (name.empty()) return kFallbackName;
-  return name;
+  return {};
 }
 
 std::vector<CookiePair> CookiePairsOf(std::string_view cookieLine) {
@@ -224,7 +294,11 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   record.userAgent = GbkToUtf8(AgentFor(Text()));
   std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
   record.note = LeftOutNote(record.nonAsciiCookiesLeftOut);
-  record.fileName = SaveNameFor(*address);
+  // A link's bytes are UTF-8 or GBK as its site wrote them, not the tool's
+  // GBK: named from their request form, as the plain box holds it.
+  record.fileName = SaveNameFor(box == AddressBox::plain
+                                    ? *address
+                                    : Text(EncodeForRequestLine(address->view())));
   return record;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "handoff/wrapped_link.h"
 #include "text/types.h"
 
 namespace tessaly {
@@ -46,13 +47,30 @@ struct HandoffRecord {
 // The plain address that a box's address stands for: the plain box's own
 // (with "http://" in front when it names no scheme, as the tool's requests do),
 // or the one a "thunder://" or "flashget://" link wraps (handoff/wrapped_link.h).
-// Nothing when the link is refused, or the address is not http, https or ftp.
+// Nothing when the link is refused, or the address is not http, https or ftp
+// (a magnet or ed2k link among them: see BoxLinkKind).
 std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress);
+
+// What a box's address is: the plain box's by its scheme, a wrapped box's by
+// what its link carries (fileAddress when it carries nothing readable). The
+// window's menu and the command line offer the hand-offs by it.
+LinkKind BoxLinkKind(AddressBox box, const Text& boxAddress);
+
+// The record that hands a box's magnet link to aria2: the link in its
+// request form alone, without Referer, agent, cookies or a name. Nothing when
+// the box holds no magnet link the decoder accepts.
+std::optional<HandoffRecord> MagnetRecordFor(AddressBox box, const Text& boxAddress);
 
 // The name to save under for an address: its last path segment, percent-
 // decoded (as UTF-8 when the decoded bytes are UTF-8, else as GBK), made safe:
 // no "$" either, which aria2 would read as the start of "${NAME}".
 std::string SaveNameFor(const Text& address);
+
+// The file name an address carries, as readable UTF-8 text made safe by the
+// same rule: a file address's save name; a magnet link's "dn" or an ed2k
+// link's name field, percent-decoded, or empty when it names none. The
+// window's label and tessaly-cli's "name" both say this.
+std::string ReadableFileName(const Text& address);
 
 // The pairs of a record's Cookie line, in order.
 std::vector<CookiePair> CookiePairsOf(std::string_view cookieLine);

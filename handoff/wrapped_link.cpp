@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::string_view kFlashgetMarker = "[FLASHGET]";
 constexpr std::array<std::string_view, 3> kAllowedSchemes{"http://", "https://", "ftp://"};
+// What a magnet or ed2k file link starts with; "ed2k://|server|..." is none.
+constexpr std::string_view kMagnetStart = "magnet:?";
+constexpr std::string_view kEd2kStart = "ed2k://|file|";
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -49,15 +52,31 @@ std::optional<std::string> DecodeStrictBase64(std::string_view piece) {
   return out;
 }
 
-// Browsers percent-encode "=" (and now and then "+" or "/") in a link they pass.
-std::string WithBase64Escapes(std::string_view piece) {
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The piece in Base64's standard alphabet, as it stood before a browser, a
+// page or a copy changed it: browsers percent-encode "=" (now and then "+" or
+// "/" too); a page that reads the link as a form value turns "+" into a blank
+// or "%20"; some sites write the URL-safe alphabet; a forum wraps a long link
+// over lines, indenting the next. "-", "_", a blank and a line break are never
+// standard Base64, so no link that decoded before reads differently now.
+std::string AsStandardBase64(std::string_view piece) {
   std::string out;
   for (std::size_t i = 0; i < piece.size(); ++i) {
-    if (piece[i] == '%' && i + 2 < piece.size()) {
+    const char c = piece[i];
+    if (IsLineBreak(c)) {
+      // The break and the blanks around it are the wrapping, not the link.
+      while (!out.empty() && IsBlank(out.back())) out.pop_back();
+      while (i + 1 < piece.size() && (IsLineBreak(piece[i + 1]) || IsBlank(piece[i + 1]))) ++i;
+      continue;
+    }
+    if (c == '%' && i + 2 < piece.size()) {
       const std::string_view code = piece.substr(i + 1, 2);
       const char byte = StartsWithIgnoringAsciiCase(code, "3D")   ? '='
                         : StartsWithIgnoringAsciiCase(code, "2B") ? '+'
                         : StartsWithIgnoringAsciiCase(code, "2F") ? '/'
+                        : code == "20"                            ? '+'
                                                                   : '\0';
       if (byte != '\0') {
         out += byte;
@@ -65,8 +84,10 @@ std::string WithBase64Escapes(std::string_view piece) {
         continue;
       }
     }
-    out += piece[i];
+    out += c == '-' ? '+' : c == '_' ? '/' : c;
   }
+  // Blanks left are where "+" stood; a tab never stood for one.
+  std::replace(out.begin(), out.end(), ' ', '+');
   return out;
 }
 
@@ -101,10 +122,11 @@ Unwrapped TakeMarkersOff(LinkWrapper wrapper, std::string decoded) {
 // a site adds around it taken away.
 Unwrapped Unwrap(const LinkScheme& scheme, std::string_view link) {
   std::string_view piece = link.substr(scheme.prefix.size());
-  // What follows "&" names the site that referred the link; no part of it.
-  if (scheme.wrapper == LinkWrapper::flashget) piece = piece.substr(0, piece.find('&'));
-  if (WithoutBlanksAround(piece).empty()) return {std::nullopt, LinkRefusal::empty};
-  const std::string escaped = WithBase64Escapes(piece);
+  // What follows "&" names the site that referred the link ("&srcid=...",
+  // "&1001"); "&" is no Base64, so no part of the link is cut with it.
+  piece = WithoutBlanksAround(piece.substr(0, piece.find('&')));
+  if (piece.empty()) return {std::nullopt, LinkRefusal::empty};
+  const std::string escaped = AsStandardBase64(piece);
   std::optional<std::string> decoded = DecodeStrictBase64(escaped);
   Unwrapped unwrapped;
   if (decoded) unwrapped = TakeMarkersOff(scheme.wrapper, std::move(*decoded));
@@ -124,34 +146,60 @@ bool HoldsControlBytes(std::string_view bytes) {
   });
 }
 
-// The inner address with its scheme in lower case, or why it cannot be one.
-LinkDecoding Checked(std::string address, std::vector<LinkWrapper> wrappers) {
+// The start of the address as its kind requires it, matched in any letter
+// case and written in lower case; nothing when the address lacks it.
+std::optional<std::size_t> SchemeLength(LinkKind kind, std::string_view address) {
+  switch (kind) {
+    case LinkKind::magnet:
+      if (StartsWithIgnoringAsciiCase(address, kMagnetStart)) return kMagnetStart.size();
+      return std::nullopt;
+    case LinkKind::ed2k:
+      if (StartsWithIgnoringAsciiCase(address, kEd2kStart)) return kEd2kStart.size();
+      return std::nullopt;
+    case LinkKind::fileAddress:
+      for (std::string_view scheme : kAllowedSchemes)
+        if (StartsWithIgnoringAsciiCase(address, scheme)) return scheme.size();
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LinkDecoding CheckedLinkAddress(std::string address, std::vector<LinkWrapper> wrappers) {
   LinkDecoding decoding;
   if (HoldsControlBytes(address)) {
     decoding.refusal = LinkRefusal::controlBytes;
     return decoding;
   }
-  const auto allowed =
-      std::find_if(kAllowedSchemes.begin(), kAllowedSchemes.end(),
-                   [&](std::string_view s) { return StartsWithIgnoringAsciiCase(address, s); });
-  if (allowed == kAllowedSchemes.end()) {
+  const LinkKind kind = LinkKindOf(address);
+  const std::optional<std::size_t> schemeLength = SchemeLength(kind, address);
+  // "magnet:" with nothing asked, or an ed2k server or server-list link, is
+  // no file either.
+  if (!schemeLength || address.size() == *schemeLength) {
     decoding.refusal = LinkRefusal::schemeNotAllowed;
     return decoding;
   }
-  std::transform(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(allowed->size()),
+  std::transform(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(*schemeLength),
                  address.begin(), [](char c) {
                    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                  });
   std::string requestAddress = EncodeForRequestLine(address);
-  if (!ContactedAddressOf(requestAddress)) {
+  // Only a file address names a host; the others' peers come from elsewhere.
+  if (kind == LinkKind::fileAddress && !ContactedAddressOf(requestAddress)) {
     decoding.refusal = LinkRefusal::noHost;
     return decoding;
   }
-  decoding.link = DecodedLink{std::move(address), std::move(requestAddress), std::move(wrappers)};
+  decoding.link =
+      DecodedLink{std::move(address), std::move(requestAddress), std::move(wrappers), kind};
   return decoding;
 }
 
-}  // namespace
+LinkKind LinkKindOf(std::string_view address) {
+  if (StartsWithIgnoringAsciiCase(address, "magnet:")) return LinkKind::magnet;
+  if (StartsWithIgnoringAsciiCase(address, "ed2k:")) return LinkKind::ed2k;
+  return LinkKind::fileAddress;
+}
 
 bool IsWrappedLink(std::string_view text) {
   return LinkSchemeOf(WithoutBlanksAround(text)) != nullptr;
@@ -183,7 +231,7 @@ LinkDecoding DecodeWrappedLink(std::string_view text) {
       current = std::string(trimmed);
   }
   if (wrappers.empty()) return decoding;  // notALink
-  return Checked(std::move(current), std::move(wrappers));
+  return CheckedLinkAddress(std::move(current), std::move(wrappers));
 }
 
 std::string RefusalWords(LinkRefusal refusal) {
@@ -201,7 +249,7 @@ std::string RefusalWords(LinkRefusal refusal) {
     case LinkRefusal::nestedTooDeep:
       return "the link is wrapped more than " + std::to_string(kDeepestNesting) + " times";
     case LinkRefusal::schemeNotAllowed:
-      return "the link carries no http, https or ftp address";
+      return "the link carries no http, https or ftp address, magnet link or ed2k file link";
     case LinkRefusal::controlBytes:
       return "the address in the link holds control bytes";
     case LinkRefusal::noHost:

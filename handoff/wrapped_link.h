@@ -1,9 +1,11 @@
 #pragma once
 // The links Chinese download sites publish instead of plain addresses:
 // "thunder://" + Base64("AA" + address + "ZZ"), "flashget://" +
-// Base64("[FLASHGET]" + address + "[FLASHGET]") with an optional "&..." naming
-// the referring site, and "qqdl://" + Base64(address). One reading for the
-// window, the hand-off and the command line.
+// Base64("[FLASHGET]" + address + "[FLASHGET]") and "qqdl://" +
+// Base64(address), each with an optional "&..." tail naming the referring site.
+// The address is a file's (http, https, ftp), or a magnet or ed2k link that
+// other programs fetch. One reading for the window, the hand-off and the
+// command line.
 
 #include <optional>
 #include <string>
@@ -21,7 +23,7 @@ enum class LinkRefusal {
   notBase64,         // the piece after the scheme does not decode
   markersMissing,    // Thunder's "AA...ZZ" or FlashGet's "[FLASHGET]" is not around it
   nestedTooDeep,     // more than kDeepestNesting wrappers
-  schemeNotAllowed,  // the address inside is not http, https or ftp
+  schemeNotAllowed,  // the address inside is not http, https, ftp, "magnet:?" or "ed2k://|file|"
   controlBytes,      // the address inside holds a byte below 0x20 or 0x7F
   noHost,            // the address inside names no host that can be told for sure
 };
@@ -31,14 +33,28 @@ inline constexpr std::size_t kLongestLink = 8192;
 // Wrappers around one address, the outermost counted.
 inline constexpr int kDeepestNesting = 4;
 
+// What the address inside a link is, and so what can fetch it.
+enum class LinkKind {
+  fileAddress,  // http, https or ftp: the tool's own requests, curl, wget, aria2
+  magnet,       // "magnet:?...": a BitTorrent download, aria2 alone of the three
+  ed2k,         // "ed2k://|file|...": the eDonkey network, none of the hand-off programs
+};
+
+// The kind an address names by its scheme, in any letter case: magnet for
+// "magnet:", ed2k for "ed2k:", fileAddress for any other text (whether it is
+// a well-formed address is decided elsewhere).
+LinkKind LinkKindOf(std::string_view address);
+
 struct DecodedLink {
   // The address as the link carries it: its bytes (UTF-8 or GBK, as the site
-  // wrote them), with an http, https or ftp scheme in lower case.
+  // wrote them), with its scheme ("http://", "magnet:", "ed2k://|file|") in
+  // lower case.
   std::string address;
   // The same address as the tool's own request lines carry it: ASCII only.
   std::string requestAddress;
   // Outermost first.
   std::vector<LinkWrapper> wrappers;
+  LinkKind kind = LinkKind::fileAddress;
 };
 
 struct LinkDecoding {
@@ -51,10 +67,16 @@ struct LinkDecoding {
 // whatever else it holds.
 bool IsWrappedLink(std::string_view text);
 
-// Accepts what browsers and sites pass: the scheme in any case, Base64 with
-// or without "=" padding or with it as "%3D", one trailing "/" a browser
-// added, blanks around the link. Wrappers inside wrappers are taken off.
+// Accepts what browsers, sites and copies pass: the scheme in any case; an
+// "&..." tail; Base64 with or without "=" padding, with "=", "+" and "/" as
+// "%3D", "%2B" and "%2F", in its URL-safe alphabet ("-" and "_"), with "+" as a
+// blank or "%20", broken over lines; one trailing "/" a browser added; blanks
+// around the link. Wrappers inside wrappers are taken off.
 LinkDecoding DecodeWrappedLink(std::string_view text);
+
+// An address as a link would carry it, checked as the decoder checks one:
+// for an address that comes without a wrapper (an address box's text).
+LinkDecoding CheckedLinkAddress(std::string address, std::vector<LinkWrapper> wrappers = {});
 
 // One line in English that says why a link was refused.
 std::string RefusalWords(LinkRefusal refusal);

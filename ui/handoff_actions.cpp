@@ -61,19 +61,47 @@ HandoffActions::~HandoffActions() {
   for (const ThreadHandle& thread : following_) StopThread(thread);
 }
 
-std::optional<HandoffRecord> HandoffActions::RecordFor(std::string_view box) {
+std::optional<std::pair<AddressBox, Text>> HandoffActions::AddressIn(std::string_view box) {
   const std::optional<BoxKind> kind = KindOf(box);
   // An empty box offers nothing, whatever an earlier retrieval left stored.
   if (!kind || window_->ReadEditText(box).empty()) return std::nullopt;
-  const Text address = state_->Get(kind->field);
+  Text address = state_->Get(kind->field);
   if (address.empty()) return std::nullopt;
+  return std::pair{kind->kind, std::move(address)};
+}
+
+std::optional<HandoffRecord> HandoffActions::RecordFor(std::string_view box) {
+  const auto address = AddressIn(box);
+  if (!address) return std::nullopt;
   const bool fromLink = boxesFromLink_ && boxesFromLink_();
-  return HandoffRecordFor(kind->kind, address,
+  return HandoffRecordFor(address->first, address->second,
                           fromLink ? AddressSource::link : AddressSource::retrieval,
                           fromLink ? Text() : downloadPage_());
 }
 
-bool HandoffActions::CanHandOff(std::string_view box) { return RecordFor(box).has_value(); }
+HandoffOffer HandoffActions::OfferFor(std::string_view box) {
+  const auto address = AddressIn(box);
+  if (!address) return {};
+  switch (BoxLinkKind(address->first, address->second)) {
+    case LinkKind::fileAddress: {
+      const bool can = RecordFor(box).has_value();
+      return {can, can, {}};
+    }
+    case LinkKind::magnet:
+      return {false, MagnetRecordFor(address->first, address->second).has_value(),
+              "磁力链接只能发送到 aria2，由它以 BitTorrent 下载；curl、wget 和 aria2c 命令不下载它"};
+    case LinkKind::ed2k:
+      return {false, false,
+              "ed2k 链接属于电驴网络，要用 aMule 一类的程序下载；curl、wget 和 aria2 都不下载它"};
+  }
+  return {};
+}
+
+DownloadsWindow& HandoffActions::ShownDownloads() {
+  if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
+  downloads_->ShowOrRaise();
+  return *downloads_;
+}
 
 void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
   const std::optional<HandoffRecord> record = RecordFor(box);
@@ -93,12 +121,18 @@ void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
 }
 
 void HandoffActions::OnSendToAria2(std::string_view box) {
+  // A magnet link goes as it is: no session made it, and aria2 alone takes it.
+  if (const auto address = AddressIn(box);
+      address && BoxLinkKind(address->first, address->second) == LinkKind::magnet) {
+    if (const auto magnet = MagnetRecordFor(address->first, address->second))
+      ShownDownloads().Send(*magnet);
+    return;
+  }
   const std::optional<HandoffRecord> record = RecordFor(box);
   if (!record) return;
   if (record->nonAsciiCookiesLeftOut > 0)
     window_->SetLabelCaption(controls::kInfoLabel, LeftOutCookieLine());
-  if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
-  downloads_->ShowOrRaise();
+  ShownDownloads();
   if (!record->withSession) {
     downloads_->Send(*record);
     return;

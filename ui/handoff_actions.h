@@ -34,7 +34,12 @@ class HandoffActions : public HandoffEvents {
     boxesFromLink_ = std::move(boxesFromLink);
   }
 
-  bool CanHandOff(std::string_view box) override;
+  HandoffOffer OfferFor(std::string_view box) override;
+  // Whether any entry is offered.
+  bool CanHandOff(std::string_view box) {
+    const HandoffOffer offer = OfferFor(box);
+    return offer.commands || offer.aria2;
+  }
   void OnCopyCommand(std::string_view box, ShellProgram program) override;
   void OnSendToAria2(std::string_view box) override;
 
@@ -42,7 +47,10 @@ class HandoffActions : public HandoffEvents {
   DownloadsWindow* Downloads() const { return downloads_.get(); }
 
  private:
+  // The box's address, when the box shows one.
+  std::optional<std::pair<AddressBox, Text>> AddressIn(std::string_view box);
   std::optional<HandoffRecord> RecordFor(std::string_view box);
+  DownloadsWindow& ShownDownloads();
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;

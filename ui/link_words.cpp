@@ -1,6 +1,7 @@
 #include "ui/link_words.h"
 
 #include "handoff/display_text.h"
+#include "handoff/handoff_record.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -24,6 +25,19 @@ const char* WrapperWord(LinkWrapper wrapper) {
   return "";
 }
 
+// What follows the wrappers' names: what the link holds, and what takes it.
+const char* KindWords(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::fileAddress:
+      return "链接：";
+    case LinkKind::magnet:
+      return "链接，里面是磁力链接（可发送到 aria2，以 BitTorrent 下载）：";
+    case LinkKind::ed2k:
+      return "链接，里面是 ed2k 电驴链接（要用 aMule 一类的程序下载）：";
+  }
+  return "链接：";
+}
+
 const char* RefusalWordsOf(LinkRefusal refusal) {
   switch (refusal) {
     case LinkRefusal::notALink:
@@ -39,7 +53,7 @@ const char* RefusalWordsOf(LinkRefusal refusal) {
     case LinkRefusal::nestedTooDeep:
       return "链接套了太多层，没有解开";
     case LinkRefusal::schemeNotAllowed:
-      return "链接里的地址不是 http、https 或 ftp 地址";
+      return "链接里的地址不是 http、https 或 ftp 地址，也不是磁力链接或 ed2k 文件链接";
     case LinkRefusal::controlBytes:
       return "链接里的地址含有控制字符";
     case LinkRefusal::noHost:
@@ -76,9 +90,15 @@ Text DecodedLinkLine(const DecodedLink& link) {
     if (i > 0) words = ConcatText(words, GbkLiteral("里的"));
     words = ConcatText(words, GbkLiteral(WrapperWord(link.wrappers[i])));
   }
-  words = ConcatText(words, GbkLiteral("链接："));
+  words = ConcatText(words, GbkLiteral(KindWords(link.kind)));
   const std::string shown = DisplayText(ShownLinkAddress(link), kShownAddressBytes);
-  return ConcatText(words, Utf8BytesToGbk(Bytes(shown)));
+  words = ConcatText(words, Utf8BytesToGbk(Bytes(shown)));
+  // The name as text, as tessaly-cli's "name" gives it, where the address
+  // holds it percent-encoded.
+  const std::string name = ReadableFileName(Text(link.requestAddress));
+  if (name.empty()) return words;
+  return ConcatText(words, GbkLiteral("\r\n文件名："),
+                    Utf8BytesToGbk(Bytes(DisplayText(name, kShownAddressBytes))));
 }
 
 Text RefusedLinkLine(LinkRefusal refusal) {

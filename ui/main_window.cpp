@@ -239,19 +239,26 @@ QMenu* MainWindow::AddressMenu(std::string_view box) {
   if (edit == nullptr) return nullptr;
   QMenu* menu = edit->createStandardContextMenu();
   menu->addSeparator();
-  const bool enabled = handoff_ != nullptr && handoff_->CanHandOff(box);
+  const HandoffOffer offer = handoff_ != nullptr ? handoff_->OfferFor(box) : HandoffOffer{};
+  // A disabled entry says why: a magnet or ed2k link is not every program's.
+  menu->setToolTipsVisible(true);
   const std::string name(box);
-  const auto add = [&](const char* caption, std::function<void()> act) {
+  const auto add = [&](const char* caption, bool enabled, std::function<void()> act) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setEnabled(enabled);
+    if (!enabled && !offer.whyNot.empty())
+      action->setToolTip(QString::fromStdString(offer.whyNot));
     connect(action, &QAction::triggered, this, [this, act = std::move(act)] {
       if (handoff_ != nullptr) act();
     });
   };
-  add("复制 curl 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::curl); });
-  add("复制 wget 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::wget); });
-  add("复制 aria2c 命令", [this, name] { handoff_->OnCopyCommand(name, ShellProgram::aria2c); });
-  add("发送到 aria2", [this, name] { handoff_->OnSendToAria2(name); });
+  add("复制 curl 命令", offer.commands,
+      [this, name] { handoff_->OnCopyCommand(name, ShellProgram::curl); });
+  add("复制 wget 命令", offer.commands,
+      [this, name] { handoff_->OnCopyCommand(name, ShellProgram::wget); });
+  add("复制 aria2c 命令", offer.commands,
+      [this, name] { handoff_->OnCopyCommand(name, ShellProgram::aria2c); });
+  add("发送到 aria2", offer.aria2, [this, name] { handoff_->OnSendToAria2(name); });
   return menu;
 }
 

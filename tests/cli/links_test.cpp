@@ -13,6 +13,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/time_scale.h"
+#include "tests/ui/fake_aria2.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -89,6 +90,59 @@ TEST_F(LinksTest, PrintedCommandFetchesTheExactBytesWithoutCookieOrReferer) {
     ASSERT_FALSE(requests.empty());
     EXPECT_FALSE(requests.back().HasHeader("Cookie")) << program;
     EXPECT_FALSE(requests.back().HasHeader("Referer")) << program;
+  }
+}
+
+
+// Magnet and ed2k links inside wrappers: printed and given in JSON with their
+// name; --aria2 hands the magnet link, and only it, to a loopback stand-in
+// for aria2's RPC (a real aria2c would reach for trackers and the DHT);
+// --print makes no command for either. Each refusal fails its address alone.
+TEST_F(LinksTest, MagnetGoesToAria2AndEd2kIsRefusedWithItsReason) {
+  const std::string magnet =
+      "magnet:?xt=urn:btih:E1061849E2AD99FAF628FADE1F9C8D1AC0C6E4FB&dn=%E8%9A%81%E4%BA%BA+2015.mp4";
+  const std::string ed2k = "ed2k://|file|a b.mp4|639088627|00DD43B69FD5D4873DE491AFA62049D6|/";
+  const std::string magnetLink = "thunder://" + Base64("AA" + magnet + "ZZ") + "&srcid=119";
+  const std::string ed2kLink = "qqdl://" + Base64(ed2k);
+  const std::string fileLink = "thunder://" + Base64("AA" + FileAddress() + "ZZ");
+  tessaly::testing::FakeAria2 aria2;
+  const CliRun run = RunCli({"--json", "--aria2", magnetLink, ed2kLink, fileLink}, {},
+                            {{"TESSALY_ARIA2_RPC", aria2.RpcUrl()}});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::istringstream lines(run.out);
+  std::vector<nlohmann::json> results;
+  for (std::string line; std::getline(lines, line);) results.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(results.size(), 3u) << run.out;
+  EXPECT_EQ(results[0]["status"], "resolved") << run.err;
+  EXPECT_EQ(results[0]["plain"], magnet);
+  EXPECT_EQ(results[0]["name"], "蚁人 2015.mp4");
+  EXPECT_EQ(results[0]["description"], "a magnet link (BitTorrent) decoded from a Thunder link");
+  EXPECT_FALSE(results[0]["gid"].get<std::string>().empty());
+  EXPECT_EQ(results[1]["status"], "handoff-failed");
+  EXPECT_EQ(results[1]["plain"], "ed2k://|file|a%20b.mp4|639088627|00DD43B69FD5D4873DE491AFA62049D6|/");
+  EXPECT_EQ(results[1]["name"], "a b.mp4");
+  EXPECT_EQ(results[1]["gid"], "");
+  EXPECT_NE(run.err.find(ed2kLink + ": not handed to aria2: aria2 does not fetch ed2k links"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(results[2]["status"], "resolved");
+  EXPECT_EQ(results[2]["name"], "年度报告.pdf");
+  // Two downloads: the magnet link as it is, with nothing of a page's, and the file.
+  const std::vector<nlohmann::json> added = aria2.AddedUris();
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_TRUE(std::count(added.begin(), added.end(), nlohmann::json::array({magnet})) == 1);
+  EXPECT_TRUE(std::count(added.begin(), added.end(), nlohmann::json::array({FileAddress()})) == 1);
+
+  for (const std::string program : {"curl", "wget"}) {
+    const CliRun print = RunCli({"--print", program, magnetLink, ed2kLink, fileLink});
+    EXPECT_EQ(print.exitCode, 1) << print.err;
+    EXPECT_EQ(std::count(print.out.begin(), print.out.end(), '\n'), 1) << print.out;
+    EXPECT_NE(print.out.find(program), std::string::npos) << print.out;
+    EXPECT_NE(print.err.find(": no " + program + " command for a magnet link: hand it to aria2"),
+              std::string::npos)
+        << print.err;
+    EXPECT_NE(print.err.find(": no " + program + " command for an ed2k link"), std::string::npos)
+        << print.err;
   }
 }
 

@@ -48,6 +48,11 @@ std::string FakeAria2::LastGid() const {
   return gid;
 }
 
+std::vector<nlohmann::json> FakeAria2::AddedUris() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return added_;
+}
+
 std::vector<std::string> FakeAria2::Calls() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
@@ -95,8 +100,15 @@ Json FakeAria2::Call(const std::string& method, const Json& params) {
   if (params.size() > 1 && params[1].is_string()) gid = params[1].get<std::string>();
   const auto known = states_.find(gid);
   const std::string state = known != states_.end() ? known->second : "";
+  if (method == "aria2.getVersion") return {{"version", "1.37.0"}};
   if (method == "aria2.addUri") {
     if (!refusal_.empty()) return Error(refusal_);
+    // The URI list: the first array, whether a "token:..." comes before it or not.
+    for (const Json& param : params)
+      if (param.is_array()) {
+        added_.push_back(param);
+        break;
+      }
     char made[17];
     std::snprintf(made, sizeof made, "%016x", nextGid_++);
     states_[made] = newState_;

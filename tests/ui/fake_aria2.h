@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for aria2's JSON-RPC interface on loopback: it answers addUri,
+// A stand-in for aria2's JSON-RPC interface on loopback: it answers getVersion, addUri,
 // tellStatus, pause, unpause, remove and removeDownloadResult, alone or in
 // system.multicall, as aria2 does, lets a test put a download in any state at
 // once, and records every call and every request it was sent.
@@ -37,6 +37,8 @@ class FakeAria2 {
 
   std::string StateOf(const std::string& gid) const;  // "" once forgotten
   std::string LastGid() const;
+  // The URI list of each addUri that made a download, in order.
+  std::vector<nlohmann::json> AddedUris() const;
   // Every method called, in order; the calls inside a system.multicall each
   // count as their own.
   std::vector<std::string> Calls() const;
@@ -65,6 +67,7 @@ class FakeAria2 {
   std::map<std::string, std::string> names_;  // gid to the "out" it was added with
   std::map<std::string, std::uint64_t> lengths_;
   std::vector<std::string> calls_;
+  std::vector<nlohmann::json> added_;
   std::map<std::string, int> requestsWith_;
   LoopbackServer server_;  // last: it stops answering before the rest goes
 };
