@@ -34,6 +34,17 @@ class HandoffActions : public HandoffEvents {
     boxesFromLink_ = std::move(boxesFromLink);
   }
 
+  // The 设置 dialog's part in a hand-off: `beforeSend` runs the send at
+  // once or after the dialog asked for what is missing; `open` opens the
+  // dialog over a window (the downloads window's button and status line).
+  struct SettingsHooks {
+    std::function<void(std::function<void()>)> beforeSend;
+    std::function<void(QWidget*)> open;
+  };
+  void SetSettingsHooks(SettingsHooks hooks) { settings_ = std::move(hooks); }
+  // The next hand-off goes to this daemon, with this secret and folder.
+  void SetEndpoint(const Settings& settings);
+
   bool CanHandOff(std::string_view box) override;
   void OnCopyCommand(std::string_view box, ShellProgram program) override;
   void OnSendToAria2(std::string_view box) override;
@@ -43,12 +54,14 @@ class HandoffActions : public HandoffEvents {
 
  private:
   std::optional<HandoffRecord> RecordFor(std::string_view box);
+  void SendToAria2(std::string_view box);
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;
   Aria2Endpoint endpoint_;
   std::function<Text()> downloadPage_;
   std::function<bool()> boxesFromLink_;
+  SettingsHooks settings_;
   std::unique_ptr<DownloadsWindow> downloads_;
   // Threads asking where a download address leads; stopped when this goes.
   std::vector<ThreadHandle> following_;
