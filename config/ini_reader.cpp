@@ -52,18 +52,41 @@ std::optional<std::string> Unescaped(std::string_view raw) {
     }
     if (++i == raw.size()) return std::nullopt;
     switch (raw[i]) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case '\'': out += '\''; break;
-      case '?': out += '?'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'v': out += '\v'; break;
-      case '0': return std::nullopt;  // a NUL: no setting holds one
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '?':
+        out += '?';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '0':
+        return std::nullopt;  // a NUL: no setting holds one
       case 'x': {
         // Qt writes one UTF-16 unit per escape, its hex digits running on
         // until a character that is none.
@@ -106,7 +129,8 @@ std::map<std::string, std::string> ReadIni(std::string_view text) {
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const std::size_t close = line.find(']');
-      group = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
+      group =
+          close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
       if (group == "General") group.clear();
       continue;
     }

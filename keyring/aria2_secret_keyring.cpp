@@ -15,7 +15,14 @@ const SecretSchema* Schema() {
       "io.github.tessaly.Tessaly.Aria2Secret",
       SECRET_SCHEMA_NONE,
       {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 constexpr const char* kPurpose = "aria2 RPC secret";
@@ -88,8 +95,7 @@ bool SessionBusKnown() {
   if (runtime == nullptr || *runtime != '/') return false;
   const std::string bus = std::string(runtime) + "/bus";
   struct stat status {};
-  return stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-         status.st_uid == getuid();
+  return stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
 }
 
 KeyringLookup LookUpAria2Secret(std::chrono::milliseconds bound) {

@@ -119,8 +119,7 @@ void SettingsKeeper::StoreWaitingSecret() {
   WindowThreadInbox* inbox = &ApplicationInbox();
   // A keyring that never answers must not hold the window up.
   const ThreadHandle thread = StartThread([self, inbox, secret] {
-    const KeyringOutcome outcome =
-        secret.empty() ? ClearAria2Secret() : StoreAria2Secret(secret);
+    const KeyringOutcome outcome = secret.empty() ? ClearAria2Secret() : StoreAria2Secret(secret);
     inbox->Post([self, outcome, cleared = secret.empty()] {
       if (!self) return;
       self->storing_ = false;
@@ -141,8 +140,9 @@ void SettingsKeeper::StoreWaitingSecret() {
 void SettingsKeeper::SayStored(const QString& keyringNote) {
   QString note = keyringNote;
   if (!fileWritten_) {
-    const QString place = start_.file.empty() ? QString::fromUtf8("（没有 HOME 或 XDG_CONFIG_HOME）")
-                                               : QString::fromStdString(start_.file);
+    const QString place = start_.file.empty()
+                              ? QString::fromUtf8("（没有 HOME 或 XDG_CONFIG_HOME）")
+                              : QString::fromStdString(start_.file);
     note = QString::fromUtf8("设置没能保存到 %1，只用于这次运行").arg(place) +
            (note.isEmpty() ? QString() : QStringLiteral("\n") + note);
   }

@@ -10,8 +10,8 @@ namespace tessaly {
 
 struct StartupSettings {
   Settings settings;
-  SettingOrigins origins;  // which ones the environment decided
-  std::string file;        // where the 设置 dialog stores them; empty when nowhere
+  SettingOrigins origins;       // which ones the environment decided
+  std::string file;             // where the 设置 dialog stores them; empty when nowhere
   bool aria2HasSecret = false;  // the file says the daemon has a secret
   // The keyring's answer, when it was asked for that secret.
   KeyringOutcome keyring = KeyringOutcome::absent;

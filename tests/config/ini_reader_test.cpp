@@ -29,30 +29,36 @@ TEST_P(IniReading, GivesTheValuesQSettingsWouldRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, IniReading,
-    ::testing::Values(
-        IniCase{"GroupsAndGeneral", "[General]\nplain=1\n[aria2]\nrpc=http://h:1/jsonrpc\n",
-                {{"plain", "1"}, {"aria2/rpc", "http://h:1/jsonrpc"}}},
-        IniCase{"CrLfBlanksAndComments", "; note\r\n# note\r\n[aria2]\r\n  rpc = x y \r\n\r\n",
-                {{"aria2/rpc", "x y"}}},
-        IniCase{"QuotedSeparators", "[a]\nk=\"a;b,c=d\"\n", {{"a/k", "a;b,c=d"}}},
-        IniCase{"QuotedBlanksAtEnds", "[a]\nk=\" x \"\n", {{"a/k", " x "}}},
-        IniCase{"Escapes", "[a]\nk=\\\"q\\\" \\\\ \\t\\n\n", {{"a/k", "\"q\" \\ \t\n"}}},
-        IniCase{"HexEscapeUtf16Unit", "[a]\nk=\\x1\\x31\\x4e2d\n", {{"a/k", "\x01" "1中"}}},
-        IniCase{"Utf8AsWritten", "[a]\nk=/下载\n", {{"a/k", "/下载"}}},
-        IniCase{"DoubledAt", "[a]\nk=@@x\n", {{"a/k", "@x"}}},
-        IniCase{"FirstOfTwiceKept", "[a]\nk=1\nk=2\n", {{"a/k", "1"}}},
-        // Forms no setting takes are left out, the rest of the file still read.
-        IniCase{"ListLeftOut", "[a]\nk=1,2\nj=3\n", {{"a/j", "3"}}},
-        IniCase{"QtTypeLeftOut", "[a]\nk=@ByteArray(x)\nj=@Variant(y)\n", {}},
-        IniCase{"OpenQuoteLeftOut", "[a]\nk=\"open\n", {}},
-        IniCase{"NulEscapeLeftOut", "[a]\nk=a\\0b\n", {}},
-        IniCase{"LoneSurrogateLeftOut", "[a]\nk=\\xd800\n", {}},
-        IniCase{"OverlongHexLeftOut", "[a]\nk=\\x123456\n", {}},
-        IniCase{"UnknownEscapeLeftOut", "[a]\nk=\\q\n", {}},
-        IniCase{"TrailingBackslashLeftOut", "[a]\nk=x\\\n", {}},
-        IniCase{"NotUtf8LeftOut", "[a]\nk=\xff\xfe\n", {}},
-        IniCase{"NoEqualsOrNoKeyIgnored", "[a]\njunk\n=v\n", {}},
-        IniCase{"UnclosedGroupIsNone", "[a\nk=v\n", {{"k", "v"}}}));
+    ::testing::Values(IniCase{"GroupsAndGeneral",
+                              "[General]\nplain=1\n[aria2]\nrpc=http://h:1/jsonrpc\n",
+                              {{"plain", "1"}, {"aria2/rpc", "http://h:1/jsonrpc"}}},
+                      IniCase{"CrLfBlanksAndComments",
+                              "; note\r\n# note\r\n[aria2]\r\n  rpc = x y \r\n\r\n",
+                              {{"aria2/rpc", "x y"}}},
+                      IniCase{"QuotedSeparators", "[a]\nk=\"a;b,c=d\"\n", {{"a/k", "a;b,c=d"}}},
+                      IniCase{"QuotedBlanksAtEnds", "[a]\nk=\" x \"\n", {{"a/k", " x "}}},
+                      IniCase{
+                          "Escapes", "[a]\nk=\\\"q\\\" \\\\ \\t\\n\n", {{"a/k", "\"q\" \\ \t\n"}}},
+                      IniCase{"HexEscapeUtf16Unit",
+                              "[a]\nk=\\x1\\x31\\x4e2d\n",
+                              {{"a/k",
+                                "\x01"
+                                "1中"}}},
+                      IniCase{"Utf8AsWritten", "[a]\nk=/下载\n", {{"a/k", "/下载"}}},
+                      IniCase{"DoubledAt", "[a]\nk=@@x\n", {{"a/k", "@x"}}},
+                      IniCase{"FirstOfTwiceKept", "[a]\nk=1\nk=2\n", {{"a/k", "1"}}},
+                      // Forms no setting takes are left out, the rest of the file still read.
+                      IniCase{"ListLeftOut", "[a]\nk=1,2\nj=3\n", {{"a/j", "3"}}},
+                      IniCase{"QtTypeLeftOut", "[a]\nk=@ByteArray(x)\nj=@Variant(y)\n", {}},
+                      IniCase{"OpenQuoteLeftOut", "[a]\nk=\"open\n", {}},
+                      IniCase{"NulEscapeLeftOut", "[a]\nk=a\\0b\n", {}},
+                      IniCase{"LoneSurrogateLeftOut", "[a]\nk=\\xd800\n", {}},
+                      IniCase{"OverlongHexLeftOut", "[a]\nk=\\x123456\n", {}},
+                      IniCase{"UnknownEscapeLeftOut", "[a]\nk=\\q\n", {}},
+                      IniCase{"TrailingBackslashLeftOut", "[a]\nk=x\\\n", {}},
+                      IniCase{"NotUtf8LeftOut", "[a]\nk=\xff\xfe\n", {}},
+                      IniCase{"NoEqualsOrNoKeyIgnored", "[a]\njunk\n=v\n", {}},
+                      IniCase{"UnclosedGroupIsNone", "[a\nk=v\n", {{"k", "v"}}}));
 
 TEST(StoredSettings, TakesOnlyValuesOfTheirKindAndNeverASecret) {
   const StoredSettings read = StoredSettingsFromText(

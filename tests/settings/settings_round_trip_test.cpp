@@ -37,9 +37,9 @@ using namespace settings_controls;
 using testing::Find;
 using testing::WaitUntil;
 
-constexpr const char* kVariables[] = {"TESSALY_ARIA2_RPC",        "TESSALY_ARIA2_SECRET",
-                                      "TESSALY_DOWNLOAD_DIR",     "TESSALY_SEND_AS_RESOLVED",
-                                      "TESSALY_WATCH_CLIPBOARD",  "TESSALY_SERVICE_HOST"};
+constexpr const char* kVariables[] = {"TESSALY_ARIA2_RPC",       "TESSALY_ARIA2_SECRET",
+                                      "TESSALY_DOWNLOAD_DIR",    "TESSALY_SEND_AS_RESOLVED",
+                                      "TESSALY_WATCH_CLIPBOARD", "TESSALY_SERVICE_HOST"};
 
 // An environment variable set for one test and put back after it.
 class SavedVariable {
@@ -199,7 +199,8 @@ TEST_F(SettingsRoundTrip, EnvironmentOverridesTheStoredValuesWithoutReplacingThe
   {
     QSettings file(QString::fromStdString((config.Path() / "tessaly/tessaly.conf").string()),
                    QSettings::IniFormat);
-    file.setValue(QLatin1String(setting_keys::kAria2Rpc), QStringLiteral("http://stored:1/jsonrpc"));
+    file.setValue(QLatin1String(setting_keys::kAria2Rpc),
+                  QStringLiteral("http://stored:1/jsonrpc"));
     file.setValue(QLatin1String(setting_keys::kDownloadDir), QStringLiteral("/stored/folder"));
     file.sync();
   }
@@ -302,7 +303,8 @@ TEST(SettingsFile, WhatQSettingsWritesReadsBackWithoutQt) {
       QStringLiteral(" blanks at both ends "),
       QStringLiteral("@starts with at"),
       QString::fromUtf8("/下载/文件夹 🎉"),
-      QStringLiteral("tab\there, line\nbreak, \x01" "1 control then digit"),
+      QStringLiteral("tab\there, line\nbreak, \x01"
+                     "1 control then digit"),
   };
   for (const QString& value : values) {
     {
