@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   // Before the application starts any thread.
   bool secretRemoved = false;
-  tessaly::Settings settings = tessaly::TakeSettings(secretRemoved);
+  tessaly::StartupSettings settings = tessaly::TakeSettings(secretRemoved);
   if (!secretRemoved) {
     std::fprintf(stderr, "Tessaly cannot keep the aria2 secret from the programs it starts.\n");
     return tessaly::app::kExitFailure;

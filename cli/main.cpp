@@ -21,6 +21,7 @@
 #include "cli/solver_command.h"
 #include "cli/terminal_prompt.h"
 #include "cli/terminal_text.h"
+#include "cli/cli_settings.h"
 #include "workflow/settings.h"
 
 namespace {
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   AddressList addresses;
   if (std::string error; !addresses.Open(options, error)) return UsageError(error);
 
-  const tessaly::Settings settings = tessaly::ReadSettings();
+  const tessaly::Settings settings = ReadCliSettings(options.aria2 || options.wait);
   std::unique_ptr<CaptchaSource> answers;
   if (options.captchaCommand.empty()) {
     answers = std::make_unique<TerminalPrompt>();

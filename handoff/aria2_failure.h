@@ -28,4 +28,8 @@ enum class Aria2Failure {
 // asked about (that row's own).
 bool IsConnectionFailure(Aria2Failure failure);
 
+// The setting a user can mend the failure with, if any.
+enum class Aria2Setting { none, rpcAddress, secret };
+Aria2Setting SettingToCheck(Aria2Failure failure);
+
 }  // namespace tessaly

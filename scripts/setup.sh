@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth x11-utils xdg-utils xdotool xclip
   aria2 libwslay-dev nlohmann-json3-dev curl wget libchafa-dev libglib2.0-dev tmux
+  libsecret-1-dev gnome-keyring
   dpkg-dev desktop-file-utils appstream openssl
   qt6-translations-l10n scdoc lintian man-db groff-base bash-completion zsh fish
   weston mutter dbus at-spi2-core python3-pyatspi qt6-wayland qt6-gtk-platformtheme x11-apps

@@ -1,10 +1,10 @@
 #include "text/registry_text.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "text/config_home.h"
 #include "text/text_ops.h"
 
 namespace tessaly {
@@ -23,13 +23,6 @@ const char* RootName(int root) {
     default:
       return "HKEY_CURRENT_USER";
   }
-}
-
-std::string ConfigHome() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') return xdg;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::string(home) + "/.config";
-  return {};
 }
 
 // Registry names are plain names: a piece that would climb out of the tree, or

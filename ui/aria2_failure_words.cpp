@@ -40,6 +40,18 @@ QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress) 
   return QString::fromUtf8("aria2 出错");
 }
 
+QString Aria2SettingHint(Aria2Setting setting) {
+  switch (setting) {
+    case Aria2Setting::rpcAddress:
+      return QString::fromUtf8("在“设置”中检查 aria2 RPC 地址");
+    case Aria2Setting::secret:
+      return QString::fromUtf8("在“设置”中检查 aria2 密钥");
+    case Aria2Setting::none:
+      break;
+  }
+  return {};
+}
+
 QString NoAria2ThreadLine() { return QString::fromUtf8("无法启动与 aria2 通信的线程"); }
 
 }  // namespace tessaly

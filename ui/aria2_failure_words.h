@@ -13,6 +13,9 @@ namespace tessaly {
 // words, where it gave any, follow the window's.
 QString Aria2FailureLine(const Aria2Reason& why, const std::string& rpcAddress);
 
+// What to check in the 设置 dialog to mend it; empty when no setting can.
+QString Aria2SettingHint(Aria2Setting setting);
+
 // The line for a download the window could not even start to send.
 QString NoAria2ThreadLine();
 

@@ -129,6 +129,11 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   connect(resume_, &QPushButton::clicked, this, [this] { Act(Action::resume); });
   connect(remove_, &QPushButton::clicked, this, [this] { Act(Action::remove); });
   connect(clear_, &QPushButton::clicked, this, [this] { Act(Action::clear); });
+  settings_ = new QPushButton(QString::fromUtf8("设置…"), this);
+  settings_->setObjectName(QStringLiteral("settingsButton"));
+  connect(settings_, &QPushButton::clicked, this, [this] {
+    if (openSettings_) openSettings_();
+  });
 
   summary_ = new QLabel(this);
   summary_->setTextFormat(Qt::PlainText);
@@ -137,6 +142,10 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
   status_->setAccessibleName(QString::fromUtf8("aria2 状态"));
+  status_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(status_, &QLabel::linkActivated, this, [this] {
+    if (openSettings_) openSettings_();
+  });
   // Its line is kept even when empty, and it sits above the buttons: a line
   // that appears moves neither them nor the table.
   status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
@@ -147,6 +156,7 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   buttons->addWidget(remove_);
   buttons->addWidget(clear_);
   buttons->addStretch();
+  buttons->addWidget(settings_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(filter_);
   layout->addWidget(table_);
@@ -164,6 +174,15 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
 }
 
 DownloadsWindow::~DownloadsWindow() { StopWorkers(true); }
+
+void DownloadsWindow::SetEndpoint(Aria2Endpoint endpoint) {
+  // Answers on their way came from the old daemon: dropped, and asked anew.
+  StopWorkers(false);
+  rpcAddress_ = endpoint.rpcUrl;
+  follower_ = std::make_shared<Aria2Follower>(std::move(endpoint));
+  status_->clear();
+  Refresh();
+}
 
 void DownloadsWindow::ShowOrRaise() {
   show();
@@ -477,11 +496,25 @@ void DownloadsWindow::ShowSummary() {
   clear_->setEnabled(counts.clearable > 0);
 }
 
+// A failure a setting can mend says which, as a link that opens the dialog.
 void DownloadsWindow::ShowError(const Aria2Reason& why) {
-  ShowError(Aria2FailureLine(why, rpcAddress_));
+  const QString line = Aria2FailureLine(why, rpcAddress_);
+  const QString check = Aria2SettingHint(SettingToCheck(why.failure));
+  if (check.isEmpty()) {
+    ShowError(line);
+    return;
+  }
+  statusWords_ = line + QString::fromUtf8("：") + check;
+  status_->setTextFormat(Qt::RichText);
+  status_->setText(line.toHtmlEscaped() + QString::fromUtf8("：<a href=\"settings\">") +
+                   check.toHtmlEscaped() + QStringLiteral("</a>"));
 }
 
-void DownloadsWindow::ShowError(const QString& line) { status_->setText(line); }
+void DownloadsWindow::ShowError(const QString& line) {
+  statusWords_ = line;
+  status_->setTextFormat(Qt::PlainText);
+  status_->setText(line);
+}
 
 int DownloadsWindow::RowCount() const { return shown_->rowCount(); }
 
@@ -498,7 +531,9 @@ int DownloadsWindow::Progress(int row) const {
   return index.isValid() ? index.data().toInt() : -1;
 }
 
-QString DownloadsWindow::StatusLine() const { return status_->text(); }
+QString DownloadsWindow::StatusLine() const {
+  return status_->text().isEmpty() ? QString() : statusWords_;
+}
 
 QString DownloadsWindow::SummaryLine() const { return summary_->text(); }
 

@@ -41,6 +41,11 @@ class DownloadsWindow : public QWidget {
   void Send(const HandoffRecord& record);
   // Shows the window, or raises it when it is shown already.
   void ShowOrRaise();
+  // Later calls go to this daemon (the 设置 dialog changed it); the rows stay.
+  void SetEndpoint(Aria2Endpoint endpoint);
+  // What the 设置 button, and the status line's link to the setting to
+  // check, open.
+  void SetSettingsOpener(std::function<void()> open) { openSettings_ = std::move(open); }
   // Asks aria2 about the active rows now, unless a refresh is on its way.
   void RefreshNow() { Refresh(); }
 
@@ -118,8 +123,11 @@ class DownloadsWindow : public QWidget {
   QPushButton* resume_;
   QPushButton* remove_;
   QPushButton* clear_;
+  QPushButton* settings_;
+  std::function<void()> openSettings_;
   QLabel* summary_;
   QLabel* status_;
+  QString statusWords_;  // the status line without its link's markup
   QTimer refresh_;
   QTimer summaryLater_;
   std::vector<HandOff> waitingHandOffs_;

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <string>
 
 #include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
@@ -47,6 +48,10 @@ const Text& RefusalLine(RedirectRefusal refusal) {
   return GbkLiteral("没有交给 aria2：下载地址没有应答");
 }
 
+Aria2Endpoint EndpointOf(const Settings& settings) {
+  return {settings.aria2Rpc.str(), settings.aria2Secret.str(), settings.downloadDir.str()};
+}
+
 }  // namespace
 
 HandoffActions::HandoffActions(std::shared_ptr<RetrievalState> state,
@@ -54,8 +59,13 @@ HandoffActions::HandoffActions(std::shared_ptr<RetrievalState> state,
                                std::function<Text()> downloadPage)
     : state_(std::move(state)),
       window_(std::move(window)),
-      endpoint_{settings.aria2Rpc.str(), settings.aria2Secret.str(), settings.downloadDir.str()},
+      endpoint_(EndpointOf(settings)),
       downloadPage_(std::move(downloadPage)) {}
+
+void HandoffActions::SetEndpoint(const Settings& settings) {
+  endpoint_ = EndpointOf(settings);
+  if (downloads_) downloads_->SetEndpoint(endpoint_);
+}
 
 HandoffActions::~HandoffActions() {
   for (const ThreadHandle& thread : following_) StopThread(thread);
@@ -97,8 +107,19 @@ HandoffOffer HandoffActions::OfferFor(std::string_view box) {
   return {};
 }
 
+std::optional<HandoffRecord> HandoffActions::MagnetIn(std::string_view box) {
+  const auto address = AddressIn(box);
+  if (!address || BoxLinkKind(address->first, address->second) != LinkKind::magnet)
+    return std::nullopt;
+  return MagnetRecordFor(address->first, address->second);
+}
+
 DownloadsWindow& HandoffActions::ShownDownloads() {
-  if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
+  if (!downloads_) {
+    downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
+    if (settings_.open)
+      downloads_->SetSettingsOpener([this] { settings_.open(downloads_.get()); });
+  }
   downloads_->ShowOrRaise();
   return *downloads_;
 }
@@ -121,11 +142,18 @@ void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
 }
 
 void HandoffActions::OnSendToAria2(std::string_view box) {
+  if (!MagnetIn(box) && !RecordFor(box)) return;
+  if (!settings_.beforeSend) {
+    SendToAria2(box);
+    return;
+  }
+  settings_.beforeSend([this, name = std::string(box)] { SendToAria2(name); });
+}
+
+void HandoffActions::SendToAria2(std::string_view box) {
   // A magnet link goes as it is: no session made it, and aria2 alone takes it.
-  if (const auto address = AddressIn(box);
-      address && BoxLinkKind(address->first, address->second) == LinkKind::magnet) {
-    if (const auto magnet = MagnetRecordFor(address->first, address->second))
-      ShownDownloads().Send(*magnet);
+  if (const std::optional<HandoffRecord> magnet = MagnetIn(box)) {
+    ShownDownloads().Send(*magnet);
     return;
   }
   const std::optional<HandoffRecord> record = RecordFor(box);

@@ -34,6 +34,17 @@ class HandoffActions : public HandoffEvents {
     boxesFromLink_ = std::move(boxesFromLink);
   }
 
+  // The 设置 dialog's part in a hand-off: `beforeSend` runs the send at
+  // once or after the dialog asked for what is missing; `open` opens the
+  // dialog over a window (the downloads window's button and status line).
+  struct SettingsHooks {
+    std::function<void(std::function<void()>)> beforeSend;
+    std::function<void(QWidget*)> open;
+  };
+  void SetSettingsHooks(SettingsHooks hooks) { settings_ = std::move(hooks); }
+  // The next hand-off goes to this daemon, with this secret and folder.
+  void SetEndpoint(const Settings& settings);
+
   HandoffOffer OfferFor(std::string_view box) override;
   // Whether any entry is offered.
   bool CanHandOff(std::string_view box) {
@@ -50,13 +61,17 @@ class HandoffActions : public HandoffEvents {
   // The box's address, when the box shows one.
   std::optional<std::pair<AddressBox, Text>> AddressIn(std::string_view box);
   std::optional<HandoffRecord> RecordFor(std::string_view box);
+  // The box's magnet link as aria2 takes it, when the box shows one.
+  std::optional<HandoffRecord> MagnetIn(std::string_view box);
   DownloadsWindow& ShownDownloads();
+  void SendToAria2(std::string_view box);
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;
   Aria2Endpoint endpoint_;
   std::function<Text()> downloadPage_;
   std::function<bool()> boxesFromLink_;
+  SettingsHooks settings_;
   std::unique_ptr<DownloadsWindow> downloads_;
   // Threads asking where a download address leads; stopped when this goes.
   std::vector<ThreadHandle> following_;

@@ -180,6 +180,12 @@ void MainWindow::BuildControls() {
   PlaceLabel(upper, kPageAddressCaption, {10, 15, 91, 24}, "原下载页面地址");
   QLineEdit* pageAddress = PlaceEdit(upper, kPageAddressBox, {106, 15, 338, 24});
   pageAddress->installEventFilter(this);
+  pageAddress->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pageAddress, &QLineEdit::customContextMenuRequested, this,
+          [this, pageAddress](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(PageAddressMenu());
+            if (menu) menu->exec(pageAddress->mapToGlobal(at));
+          });
 
   QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
   PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");
@@ -259,6 +265,19 @@ QMenu* MainWindow::AddressMenu(std::string_view box) {
   add("复制 aria2c 命令", offer.commands,
       [this, name] { handoff_->OnCopyCommand(name, ShellProgram::aria2c); });
   add("发送到 aria2", offer.aria2, [this, name] { handoff_->OnSendToAria2(name); });
+  return menu;
+}
+
+QMenu* MainWindow::PageAddressMenu() {
+  auto* edit = Control<QLineEdit>(controls::kPageAddressBox);
+  if (edit == nullptr) return nullptr;
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  QAction* settings = menu->addAction(QString::fromUtf8("设置…"));
+  settings->setEnabled(static_cast<bool>(settingsOpener_));
+  connect(settings, &QAction::triggered, this, [this] {
+    if (settingsOpener_) settingsOpener_();
+  });
   return menu;
 }
 

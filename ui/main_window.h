@@ -34,6 +34,9 @@ class MainWindow : public QWidget {
   // set, nothing can be dropped.
   void SetDropTaker(std::function<void(const std::string&)> take) { dropTaker_ = std::move(take); }
 
+  // What the page-address box's menu entry 设置… opens; until set, the entry is disabled.
+  void SetSettingsOpener(std::function<void()> open) { settingsOpener_ = std::move(open); }
+
   // Brings the window up from wherever it is (minimised, behind others) for an
   // address a second start handed over.
   void Raise();
@@ -41,6 +44,9 @@ class MainWindow : public QWidget {
   // The menu a right click on an address box opens: the box's usual edit
   // entries, then the hand-off entries. The caller owns it.
   QMenu* AddressMenu(std::string_view box);
+
+  // The page-address box's menu: its usual edit entries, then 设置…. The caller owns it.
+  QMenu* PageAddressMenu();
 
   // Shows the window with an outer size of 570 x 356, centred on its screen
   // (under Wayland the compositor places it, and may give it more room).
@@ -80,6 +86,7 @@ class MainWindow : public QWidget {
   WindowEvents* events_ = nullptr;
   HandoffEvents* handoff_ = nullptr;
   std::function<void(const std::string&)> dropTaker_;
+  std::function<void()> settingsOpener_;
   bool created_ = false;
   bool busy_ = false;
 };

@@ -11,11 +11,18 @@ constexpr const char* kSecretVariables[] = {"TESSALY_ARIA2_SECRET", "TESSALY_ARI
 
 }  // namespace
 
-Settings TakeSettings(bool& removed) {
-  Settings settings = ReadSettings();
+StartupSettings TakeSettings(bool& removed) {
+  StartupSettings start;
+  start.file = SettingsFilePath();
+  const StoredSettings stored = ReadStoredSettings(start.file);
+  start.aria2HasSecret = stored.aria2HasSecret;
+  start.settings = ReadSettings(stored, &start.origins);
   removed = true;
   for (const char* variable : kSecretVariables) removed = unsetenv(variable) == 0 && removed;
-  return settings;
+  const KeyringLookup kept = KeptAria2Secret(stored, start.origins.aria2Secret);
+  start.keyring = kept.outcome;
+  if (kept.outcome == KeyringOutcome::done) start.settings.aria2Secret = Text(kept.secret);
+  return start;
 }
 
 }  // namespace tessaly

@@ -9,6 +9,8 @@
 #include "ui/handoff_actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_controls.h"
+#include "ui/settings_keeper.h"
+#include "ui/startup_settings.h"
 #include "ui/window_actions.h"
 #include "workflow/retrieval_state.h"
 #include "workflow/settings.h"
@@ -18,6 +20,8 @@ namespace tessaly {
 class TessalyWindow {
  public:
   // endProgram ends the process at the end of the shutdown sequence.
+  TessalyWindow(StartupSettings start, std::function<void()> endProgram);
+  // With these settings and nowhere to store changes (tests).
   TessalyWindow(Settings settings, std::function<void()> endProgram);
   // Cuts the steps off from the window first; steps still running keep the
   // state and the window access alive until they end.
@@ -30,6 +34,7 @@ class TessalyWindow {
   HandoffActions& Handoff() { return *handoff_; }
   // Where `tessaly ADDRESS`, the one-window channel and drops bring addresses.
   AddressIntake& Intake() { return *intake_; }
+  SettingsKeeper& Keeper() { return *keeper_; }
 
  private:
   std::shared_ptr<RetrievalState> state_;
@@ -38,6 +43,8 @@ class TessalyWindow {
   std::unique_ptr<WindowActions> actions_;
   std::unique_ptr<HandoffActions> handoff_;
   std::unique_ptr<AddressIntake> intake_;
+  // Last: it goes first, with its dialog and the hand-offs waiting on it.
+  std::unique_ptr<SettingsKeeper> keeper_;
 };
 
 }  // namespace tessaly

@@ -436,7 +436,7 @@ TEST_F(TessalyWindowTest, ChildrenOfTheWindowDoNotInheritTheAria2Secret) {
   ASSERT_EQ(setenv("TESSALY_ARIA2_SECRET", "s3cret-of-the-daemon", 1), 0);
   ASSERT_EQ(setenv("TESSALY_ARIA2_RPC", "http://user:pa55word@127.0.0.1:1/jsonrpc", 1), 0);
   bool removed = false;
-  const Settings settings = TakeSettings(removed);
+  const Settings settings = TakeSettings(removed).settings;
   EXPECT_TRUE(removed);
   EXPECT_EQ(settings.aria2Secret, Text("s3cret-of-the-daemon"));
   testing::RecordingOpener opener;
