@@ -53,6 +53,11 @@ std::vector<nlohmann::json> FakeAria2::AddedUris() const {
   return added_;
 }
 
+std::vector<nlohmann::json> FakeAria2::AddedOptions() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return addedOptions_;
+}
+
 std::vector<std::string> FakeAria2::Calls() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
@@ -103,12 +108,16 @@ Json FakeAria2::Call(const std::string& method, const Json& params) {
   if (method == "aria2.getVersion") return {{"version", "1.37.0"}};
   if (method == "aria2.addUri") {
     if (!refusal_.empty()) return Error(refusal_);
-    // The URI list: the first array, whether a "token:..." comes before it or not.
-    for (const Json& param : params)
-      if (param.is_array()) {
-        added_.push_back(param);
-        break;
-      }
+    // The URI list: the first array, whether a "token:..." comes before it or
+    // not; the options object after it.
+    const auto uris = std::find_if(params.begin(), params.end(),
+                                   [](const Json& param) { return param.is_array(); });
+    if (uris != params.end()) {
+      added_.push_back(*uris);
+      const auto options = std::next(uris);
+      addedOptions_.push_back(options != params.end() && options->is_object() ? *options
+                                                                              : Json::object());
+    }
     char made[17];
     std::snprintf(made, sizeof made, "%016x", nextGid_++);
     states_[made] = newState_;

@@ -39,6 +39,8 @@ class FakeAria2 {
   std::string LastGid() const;
   // The URI list of each addUri that made a download, in order.
   std::vector<nlohmann::json> AddedUris() const;
+  // The options object of each of them ({} when it had none).
+  std::vector<nlohmann::json> AddedOptions() const;
   // Every method called, in order; the calls inside a system.multicall each
   // count as their own.
   std::vector<std::string> Calls() const;
@@ -68,6 +70,7 @@ class FakeAria2 {
   std::map<std::string, std::uint64_t> lengths_;
   std::vector<std::string> calls_;
   std::vector<nlohmann::json> added_;
+  std::vector<nlohmann::json> addedOptions_;
   std::map<std::string, int> requestsWith_;
   LoopbackServer server_;  // last: it stops answering before the rest goes
 };
