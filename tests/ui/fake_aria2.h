@@ -30,6 +30,14 @@ class FakeAria2 {
   void RefuseAdding(const std::string& message);
   // Requests with tellStatus calls are never answered (until the stand-in goes).
   void StallRefreshes();
+  // From now on a magnet link's addUri makes a metadata download, as aria2
+  // does; once it is complete, its status is followed by (`followedBy`) a
+  // new download in this state, named so, as the torrent's would be.
+  void FollowMagnets(const std::string& state, const std::string& name);
+  // The download a metadata download is followed by; "" while none is.
+  std::string FollowerOf(const std::string& gid) const;
+  // How many tellStatus calls asked about the download.
+  int StatusAsksOf(const std::string& gid) const;
   // Puts a download in a state at once ("" forgets it).
   void SetState(const std::string& gid, const std::string& state);
   // The HTTP requests it was sent.
@@ -58,6 +66,10 @@ class FakeAria2 {
   void Answer(const RecordedRequest& request, Connection& connection);
   // One call's result, or its error object (holding "code").
   nlohmann::json Call(const std::string& method, const nlohmann::json& params);
+  // Makes a gid for a new download in the state.
+  std::string Made(const std::string& state);
+  // A metadata download that is complete gets its follower.
+  void FollowIfComplete(const std::string& gid);
 
   mutable std::mutex mutex_;
   std::string newState_ = "active";
@@ -72,7 +84,12 @@ class FakeAria2 {
   std::vector<nlohmann::json> added_;
   std::vector<nlohmann::json> addedOptions_;
   std::map<std::string, int> requestsWith_;
-  LoopbackServer server_;  // last: it stops answering before the rest goes
+  std::map<std::string, int> statusAsks_;  // gid to tellStatus calls about it
+  std::string magnetFollowerState_;        // "" while magnet links make plain downloads
+  std::string magnetFollowerName_;
+  std::map<std::string, std::string> followerOf_;  // a metadata download's gid to its follower's;
+                                                   // "" until it has one
+  LoopbackServer server_;                          // last: it stops answering before the rest goes
 };
 
 }  // namespace tessaly::testing

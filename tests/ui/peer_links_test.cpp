@@ -160,5 +160,31 @@ TEST_F(PeerLinksTest, MagnetGoesOnlyToAria2AsItIs) {
     EXPECT_FALSE(options[0].contains(option)) << option << " " << options[0].dump();
 }
 
+// aria2 fetches a magnet link's metadata first, then follows that download
+// with the torrent's: the row goes on as the torrent's download, and is done
+// when the torrent is.
+TEST_F(PeerLinksTest, TheRowFollowsTheMetadataOnToTheTorrent) {
+  aria2.FollowMagnets("active", "蚁人 2015.mp4");
+  program->Intake().Take(Thunder(kMagnet));
+  Entry(kPlainBox, kSend)->trigger();
+  ASSERT_NE(Downloads(), nullptr);
+  const auto cell = [&](DownloadsWindow::Column column) {
+    return Downloads()->CellText(0, column).toStdString();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return cell(DownloadsWindow::kName).rfind("[METADATA]", 0) == 0; }));
+  const std::string metadata = Downloads()->Gid(0);
+  aria2.SetState(metadata, "complete");
+  const std::string torrent = aria2.FollowerOf(metadata);
+  ASSERT_FALSE(torrent.empty());
+  Downloads()->RefreshNow();
+  ASSERT_TRUE(WaitUntil([&] { return cell(DownloadsWindow::kName) == "蚁人 2015.mp4"; }));
+  EXPECT_NE(cell(DownloadsWindow::kState), "完成");
+  EXPECT_EQ(Downloads()->Gid(0), torrent) << "pause and remove act on the torrent's download";
+  aria2.SetState(torrent, "complete");
+  Downloads()->RefreshNow();
+  EXPECT_TRUE(WaitUntil([&] { return cell(DownloadsWindow::kState) == "完成"; }));
+  EXPECT_EQ(Downloads()->Progress(0), 100);
+}
+
 }  // namespace
 }  // namespace tessaly
