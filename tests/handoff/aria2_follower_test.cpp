@@ -126,9 +126,10 @@ TEST(Aria2Follower, ADownloadFollowedByOthersShowsThem) {
    public:
     Following(const std::string& metadata, const std::string& metalink, const std::string& done,
               const std::string& itself, const std::string& thousands)
-        : followedBy_{{metadata, {GidOf(101)}},
-                      {metalink, {GidOf(201), done}},
-                      {itself, {itself}},
+        // Whatever in "followedBy" is no gid is passed over.
+        : followedBy_{{metadata, Json::array({"../x\x1b", GidOf(101), 7, Json::array({GidOf(9)})})},
+                      {metalink, Json::array({GidOf(201), done})},
+                      {itself, Json::array({itself})},
                       {thousands, Thousands()}},
           done_(done) {}
     mutable std::atomic<int> asksOfFollowed{0};
@@ -152,12 +153,12 @@ TEST(Aria2Follower, ADownloadFollowedByOthersShowsThem) {
     }
 
    private:
-    static std::vector<std::string> Thousands() {
-      std::vector<std::string> gids;
+    static Json Thousands() {
+      Json gids = Json::array();
       for (std::size_t i = 0; i < 5000; ++i) gids.push_back(GidOf(1000 + i));
       return gids;
     }
-    std::map<std::string, std::vector<std::string>> followedBy_;
+    std::map<std::string, Json> followedBy_;
     std::string done_;
   } aria2(metadata, metalink, done, itself, thousands);
   Aria2Follower follower({aria2.Url(), {}, {}});
