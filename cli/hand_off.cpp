@@ -45,6 +45,8 @@ void HandOffPeerLink(AddressResult& result, LinkKind kind, const HandOffTarget& 
   const std::optional<HandoffRecord> record =
       MagnetRecordFor(AddressBox::plain, result.Get(Field::plainAddress));
   if (!record) return Fail(result, "not handed to aria2: the magnet link cannot be read");
+  // The name its "dn" gives, for --wait to say; aria2 names the files itself.
+  result.fileName = ReadableFileName(result.Get(Field::plainAddress));
   const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
   if (!added.ok()) return Fail(result, "not handed to aria2: " + added.error);
   result.gid = *added.value;
@@ -60,8 +62,8 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
       AddressBox::plain, result.Get(Field::plainAddress),
       result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
   if (!record)
-    return Fail(result, "the plain address: " + HandoffRefusalLine(AddressBox::plain,
-                                                                   result.Get(Field::plainAddress)));
+    return Fail(result, "the plain address: " +
+                            HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress)));
   result.fileName = record->fileName;
   // Said once, on standard error, whichever way the record goes on.
   if (!record->note.empty()) result.notes.push_back(record->note);

@@ -119,6 +119,14 @@ Aria2Parsed<std::vector<Aria2Status>> ModelOfRefresh(std::string_view body,
       status.path = Shown(path, kWholeText);
       status.fileName = Shown(path.substr(path.find_last_of('/') + 1), kWholeText);
     }
+    // The first 64 strings of "followedBy", those that are gids.
+    const auto followers = object.find("followedBy");
+    if (followers != object.end() && followers->is_array()) {
+      std::size_t strings = 0;
+      for (const Json& follower : *followers)
+        if (follower.is_string() && strings++ < 64 && IsAria2Gid(follower.get<std::string>()))
+          status.followedBy.push_back(follower.get<std::string>());
+    }
     statuses.push_back(std::move(status));
   }
   parsed.value = std::move(statuses);
@@ -136,7 +144,8 @@ void RequireSameRefresh(const Aria2Parsed<std::vector<Aria2Status>>& read,
     const Aria2Status& b = (*model.value)[i];
     fuzz::Require(a.gid == b.gid && a.state == b.state && a.totalLength == b.totalLength &&
                   a.completedLength == b.completedLength && a.downloadSpeed == b.downloadSpeed &&
-                  a.errorMessage == b.errorMessage && a.path == b.path && a.fileName == b.fileName);
+                  a.errorMessage == b.errorMessage && a.path == b.path &&
+                  a.fileName == b.fileName && a.followedBy == b.followedBy);
   }
 }
 
@@ -160,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (statuses.value) {
       fuzz::Require(statuses.value->size() == gids.size());
       for (const Aria2Status& status : *statuses.value) {
+        for (const std::string& follower : status.followedBy) fuzz::Require(IsAria2Gid(follower));
         for (const std::string* text :
              {&status.gid, &status.errorMessage, &status.path, &status.fileName})
           fuzz::Require(SafeToShow(*text));

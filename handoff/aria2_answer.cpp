@@ -85,6 +85,8 @@ std::optional<Aria2Status> StatusFrom(const RawCall& call, const std::string& as
     status.path = Shown(path, secrets, kWholeText);
     status.fileName = Shown(path.substr(path.find_last_of('/') + 1), secrets, kWholeText);
   }
+  for (const std::string& follower : call.followedBy)
+    if (IsAria2Gid(follower)) status.followedBy.push_back(follower);
   return status;
 }
 

@@ -27,7 +27,7 @@ std::string KeysJson(bool withFiles) {
   std::string keys = "[";
   for (const std::string_view key :
        {aria2::kGid, aria2::kStatus, aria2::kTotalLength, aria2::kCompletedLength,
-        aria2::kDownloadSpeed, aria2::kErrorMessage})
+        aria2::kDownloadSpeed, aria2::kErrorMessage, aria2::kFollowedBy})
     keys.append("\"").append(key).append("\",");
   if (withFiles) keys.append("\"").append(aria2::kFiles).append("\",");
   keys.back() = ']';
@@ -294,9 +294,9 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
     // What a record leaves empty is not sent: a magnet link's has no name, and
     // aria2 names a torrent's files from its metadata.
     Json options = Json::object();
-    for (const auto& [option, value] : {std::pair{"referer", &record.referer},
-                                        std::pair{"user-agent", &record.userAgent},
-                                        std::pair{"out", &record.fileName}})
+    for (const auto& [option, value] :
+         {std::pair{"referer", &record.referer}, std::pair{"user-agent", &record.userAgent},
+          std::pair{"out", &record.fileName}})
       if (!value->empty()) options[option] = *value;
     for (const auto& [option, value] : aria2::kNoFollowing)
       options[std::string(option)] = std::string(value);

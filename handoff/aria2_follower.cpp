@@ -1,5 +1,7 @@
 #include "handoff/aria2_follower.h"
 
+#include <limits>
+#include <numeric>
 #include <utility>
 
 namespace tessaly {
@@ -17,6 +19,64 @@ Aria2State StateOf(Aria2End end) {
   return Aria2State::error;
 }
 
+// How many times a refresh follows a download on to those aria2 made from it
+// (a magnet link's metadata to the torrent needs one), and how many
+// downloads one row stands for at most: a peer that names a download as its
+// own follower, or thousands, still ends the refresh.
+constexpr int kDeepestFollowing = 4;
+constexpr std::size_t kMostPerRow = 64;
+
+std::uint64_t AddedUpTo(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+// Which part's state a row of several shows: one still running before one
+// that ended, and a complete one only when all are.
+int Weight(Aria2State state) {
+  switch (state) {
+    case Aria2State::active:
+      return 8;
+    case Aria2State::waiting:
+      return 7;
+    case Aria2State::paused:
+      return 6;
+    case Aria2State::unknown:
+      return 5;
+    case Aria2State::unreadable:
+      return 4;
+    case Aria2State::missing:
+      return 3;
+    case Aria2State::error:
+      return 2;
+    case Aria2State::removed:
+      return 1;
+    case Aria2State::complete:
+      return 0;
+  }
+  return 0;
+}
+
+// The downloads a row stands for, shown as one: the first one's name, their
+// lengths and speeds added.
+Aria2Status Combined(std::vector<Aria2Status> parts) {
+  if (parts.size() == 1) return std::move(parts.front());
+  if (parts.empty()) return {};
+  Aria2Status whole = parts.front();
+  whole.totalLength = whole.completedLength = whole.downloadSpeed = 0;
+  const Aria2Status* telling = &parts.front();
+  for (const Aria2Status& part : parts) {
+    whole.totalLength = AddedUpTo(whole.totalLength, part.totalLength);
+    whole.completedLength = AddedUpTo(whole.completedLength, part.completedLength);
+    whole.downloadSpeed = AddedUpTo(whole.downloadSpeed, part.downloadSpeed);
+    if (Weight(part.state) > Weight(telling->state)) telling = &part;
+  }
+  whole.state = telling->state;
+  whole.errorMessage = telling->errorMessage;
+  return whole;
+}
+
 }  // namespace
 
 Aria2Follower::Aria2Follower(Aria2Endpoint endpoint, int timeoutSeconds)
@@ -26,39 +86,122 @@ Aria2Follower::Aria2Follower(Aria2Endpoint endpoint, int timeoutSeconds)
 
 bool Aria2Follower::Listen() { return listener_.Start(timeoutSeconds_); }
 
+std::vector<std::string> Aria2Follower::FollowersOf(const std::string& gid) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> now = {gid};
+  for (int depth = 0; depth < kDeepestFollowing; ++depth) {
+    std::vector<std::string> next;
+    bool followed = false;
+    for (const std::string& each : now) {
+      const auto it = followedBy_.find(each);
+      if (it == followedBy_.end()) {
+        next.push_back(each);
+        continue;
+      }
+      followed = true;
+      next.insert(next.end(), it->second.begin(), it->second.end());
+    }
+    if (!followed) break;
+    if (next.size() > kMostPerRow) next.resize(kMostPerRow);
+    now = std::move(next);
+  }
+  return now;
+}
+
+std::vector<std::string> Aria2Follower::Onward(const std::string& gid,
+                                               const std::vector<std::string>& followedBy) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> onward;
+  for (const std::string& follower : followedBy)
+    if (follower != gid && followedBy_.count(follower) == 0) onward.push_back(follower);
+  return onward;
+}
+
+void Aria2Follower::Settle(Aria2Status& status, const Aria2Followed& row, std::uint64_t epoch) {
+  const std::string gid = status.gid;
+  // What the row showed before, when it showed this download.
+  const bool shownBefore = row.last.gid == gid;
+  if (status.state != Aria2State::missing) {
+    if (IsFinished(status.state)) listener_.Take(gid);  // nothing more to hear
+    return;
+  }
+  if (const auto end = listener_.Take(gid)) {
+    // What aria2 said of it before it forgot it, with the end it announced.
+    Aria2Status ended = shownBefore ? row.last : status;
+    ended.state = StateOf(*end);
+    ended.downloadSpeed = 0;
+    if (*end == Aria2End::complete && ended.totalLength != 0)
+      ended.completedLength = ended.totalLength;
+    if (*end != Aria2End::error) ended.errorMessage.clear();
+    status = std::move(ended);
+  } else if (row.epoch != 0 && row.epoch == epoch) {
+    // Heard from before its hand-off until now, so its end is on its way
+    // (the announcement and the answer travel apart).
+    status = shownBefore ? row.last : Aria2Status{gid, Aria2State::waiting};
+  }
+}
+
 Aria2Answer<std::vector<Aria2Status>> Aria2Follower::Refresh(
     const std::vector<Aria2Followed>& rows) {
-  std::vector<Aria2StatusAsk> asks;
-  asks.reserve(rows.size());
-  for (const Aria2Followed& row : rows) asks.push_back({row.gid, row.wantsName});
   // Read before asking: a connection that breaks while aria2 answers may have
   // missed an end the answer no longer holds.
   const std::uint64_t epoch = listener_.Epoch();
-  Aria2Answer<std::vector<Aria2Status>> answer = client_.TellStatuses(asks);
-  if (!answer.ok()) return answer;
-  std::vector<Aria2Status>& statuses = *answer.value;
-  for (std::size_t i = 0; i < statuses.size() && i < rows.size(); ++i) {
-    Aria2Status& status = statuses[i];
-    const Aria2Followed& row = rows[i];
-    if (status.state != Aria2State::missing) {
-      if (IsFinished(status.state)) listener_.Take(row.gid);  // nothing more to hear
-      continue;
+  // For each row, the downloads it stands for and, once answered, theirs.
+  std::vector<std::vector<std::string>> gids(rows.size());
+  std::vector<std::vector<Aria2Status>> parts(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) gids[i] = FollowersOf(rows[i].gid);
+  std::vector<std::size_t> open(rows.size());
+  std::iota(open.begin(), open.end(), std::size_t{0});
+  Aria2Answer<std::vector<Aria2Status>> answer;
+  for (int round = 0; !open.empty(); ++round) {
+    std::vector<Aria2StatusAsk> asks;
+    for (const std::size_t i : open)
+      for (const std::string& gid : gids[i])
+        // A follower's files name it: the metadata's named only "[METADATA]...".
+        asks.push_back({gid, rows[i].wantsName || gid != rows[i].gid});
+    answer = client_.TellStatuses(asks);
+    if (!answer.ok()) return answer;
+    std::vector<Aria2Status>& statuses = *answer.value;
+    std::vector<std::size_t> followedOn;
+    std::size_t k = 0;
+    for (const std::size_t i : open) {
+      std::vector<std::string> next;
+      bool followed = false;
+      parts[i].clear();
+      for (const std::string& gid : gids[i]) {
+        Aria2Status status =
+            k < statuses.size() ? std::move(statuses[k]) : Aria2Status{gid, Aria2State::unreadable};
+        ++k;
+        Settle(status, rows[i], epoch);
+        if (status.state == Aria2State::complete && round + 1 < kDeepestFollowing) {
+          std::vector<std::string> onward = Onward(gid, status.followedBy);
+          if (!onward.empty()) {
+            followed = true;
+            next.insert(next.end(), onward.begin(), onward.end());
+            const std::lock_guard<std::mutex> lock(mutex_);
+            followedBy_[gid] = std::move(onward);
+            continue;
+          }
+        }
+        next.push_back(gid);
+        parts[i].push_back(std::move(status));
+      }
+      if (!followed) continue;
+      if (next.size() > kMostPerRow) next.resize(kMostPerRow);
+      gids[i] = std::move(next);
+      followedOn.push_back(i);
     }
-    if (const auto end = listener_.Take(row.gid)) {
-      // What aria2 said of it before it forgot it, with the end it announced.
-      Aria2Status ended = row.last.gid.empty() ? status : row.last;
-      ended.state = StateOf(*end);
-      ended.downloadSpeed = 0;
-      if (*end == Aria2End::complete && ended.totalLength != 0)
-        ended.completedLength = ended.totalLength;
-      if (*end != Aria2End::error) ended.errorMessage.clear();
-      status = std::move(ended);
-    } else if (row.epoch != 0 && row.epoch == epoch) {
-      // Heard from before its hand-off until now, so its end is on its way
-      // (the announcement and the answer travel apart).
-      status = row.last.gid.empty() ? Aria2Status{row.gid, Aria2State::waiting} : row.last;
-    }
+    open.swap(followedOn);
   }
+  std::vector<Aria2Status> shown;
+  shown.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool several = parts[i].size() > 1;
+    shown.push_back(Combined(std::move(parts[i])));
+    // No one of several downloads is the row's: it keeps its own gid.
+    if (several) shown.back().gid = rows[i].gid;
+  }
+  answer.value = std::move(shown);
   return answer;
 }
 

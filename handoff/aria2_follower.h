@@ -6,9 +6,13 @@
 // aria2 no longer knows is called ended only by what was heard of it: one
 // whose end was never seen is not called failed while the WebSocket has
 // listened since before its hand-off. Without a WebSocket (a proxy in front
-// of aria2, an older build) it polls as before.
+// of aria2, an older build) it polls as before. A download that aria2
+// follows with others once it completes (a magnet link's metadata download,
+// followed by the torrent's) stands for those from then on.
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,13 +44,27 @@ class Aria2Follower {
   // The new status of each row, in order. A row aria2 no longer knows is
   // `complete`, `error` or `removed` when its end was heard; it shows what it
   // showed before when its end may still be on its way; `missing` only when
-  // nothing could have been heard of it.
+  // nothing could have been heard of it. A row whose download aria2 followed
+  // with another shows that one, its gid included; followed with several, it
+  // shows them added up under its own gid.
   Aria2Answer<std::vector<Aria2Status>> Refresh(const std::vector<Aria2Followed>& rows);
 
  private:
+  // The downloads a gid stands for now: itself, or those aria2 followed it with.
+  std::vector<std::string> FollowersOf(const std::string& gid) const;
+  // The downloads aria2 followed a gid with that are no step back: not the
+  // gid itself nor one followed before (a peer may name them).
+  std::vector<std::string> Onward(const std::string& gid,
+                                  const std::vector<std::string>& followedBy) const;
+  // A status as the row shows it, where aria2 no longer knows the download.
+  void Settle(Aria2Status& status, const Aria2Followed& row, std::uint64_t epoch);
+
   Aria2Client client_;
   Aria2Listener listener_;
   int timeoutSeconds_;
+  mutable std::mutex mutex_;
+  // gid to the gids aria2 followed it with, as its status said once complete.
+  std::map<std::string, std::vector<std::string>> followedBy_;
 };
 
 }  // namespace tessaly

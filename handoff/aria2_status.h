@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -33,6 +34,9 @@ struct Aria2Status {
   std::string errorMessage;
   std::string path;      // where the first file goes, as aria2 reports it
   std::string fileName;  // the last component of that path
+  // The downloads aria2 made from this one's result, in its order: a magnet
+  // link's metadata download, once complete, is followed by the torrent's.
+  std::vector<std::string> followedBy;
 };
 
 // A download that no refresh will change: complete, failed or removed, and

@@ -28,6 +28,9 @@ inline constexpr std::string_view kDownloadSpeed = "downloadSpeed";
 inline constexpr std::string_view kErrorMessage = "errorMessage";
 inline constexpr std::string_view kFiles = "files";
 inline constexpr std::string_view kPath = "path";  // of one of the files
+// The gids of the downloads aria2 made from this one's result: a magnet
+// link's metadata download is followed by the torrent's.
+inline constexpr std::string_view kFollowedBy = "followedBy";
 
 // The answer of a call aria2 refuses for a wrong secret.
 inline constexpr std::string_view kUnauthorized = "Unauthorized";

@@ -222,8 +222,9 @@ LinkKind BoxLinkKind(AddressBox box, const Text& boxAddress) {
 std::optional<HandoffRecord> MagnetRecordFor(AddressBox box, const Text& boxAddress) {
   // The plain box's text is checked as a link's inside is.
   const Text text = TrimBothEnds(boxAddress);
-  const LinkDecoding decoding = box == AddressBox::plain ? CheckedLinkAddress(std::string(text.view()))
-                                                         : DecodeWrappedLink(text.view());
+  const LinkDecoding decoding = box == AddressBox::plain
+                                    ? CheckedLinkAddress(std::string(text.view()))
+                                    : DecodeWrappedLink(text.view());
   if (!decoding.link || decoding.link->kind != LinkKind::magnet) return std::nullopt;
   HandoffRecord record;
   record.address = decoding.link->requestAddress;
@@ -296,9 +297,8 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   record.note = LeftOutNote(record.nonAsciiCookiesLeftOut);
   // A link's bytes are UTF-8 or GBK as its site wrote them, not the tool's
   // GBK: named from their request form, as the plain box holds it.
-  record.fileName = SaveNameFor(box == AddressBox::plain
-                                    ? *address
-                                    : Text(EncodeForRequestLine(address->view())));
+  record.fileName = SaveNameFor(
+      box == AddressBox::plain ? *address : Text(EncodeForRequestLine(address->view())));
   return record;
 }
 

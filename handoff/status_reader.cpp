@@ -20,6 +20,7 @@ enum class Role {
   status,       // the status object
   files,        // the status's "files"
   firstFile,    // their first item
+  followedBy,   // the status's "followedBy"
 };
 
 struct Frame {
@@ -130,6 +131,10 @@ class Reader {
           call.firstPath = {};
           if (isArray) return Role::files;
         }
+        if (parent.key == aria2::kFollowedBy) {
+          out_.calls.back().followedBy.clear();
+          if (isArray) return Role::followedBy;
+        }
         return Role::ignored;
       case Role::files:
         if (index == 0 && isContainer && !isArray) {
@@ -145,6 +150,9 @@ class Reader {
   bool Scalar(Json::string_t* text) {
     if (frames_.empty()) return false;  // the answer must be an object
     Frame& parent = frames_.back();
+    if (parent.role == Role::followedBy && text != nullptr &&
+        out_.calls.back().followedBy.size() < kMostFollowers)
+      out_.calls.back().followedBy.push_back(std::move(*text));
     if (RawMember* member = MemberFor(parent)) {
       member->present = true;
       member->isString = text != nullptr;

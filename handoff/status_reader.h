@@ -22,6 +22,9 @@ struct RawMember {
 };
 
 // One call's answer: `[status]` or, when that call failed, `{code, message}`.
+// Of a status's "followedBy", the gids kept; the rest are passed over.
+inline constexpr std::size_t kMostFollowers = 64;
+
 struct RawCall {
   enum class Shape { status, failure, malformed };
   Shape shape = Shape::malformed;
@@ -29,6 +32,7 @@ struct RawCall {
   RawMember gid, status, totalLength, completedLength, downloadSpeed, errorMessage;
   bool hasFirstFile = false;  // "files" is an array whose first item is an object
   RawMember firstPath;
+  std::vector<std::string> followedBy;  // its strings, in order
 };
 
 struct RawMulticall {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "handoff/aria2_answer.h"
 #include "ui/utf8_text.h"
 
 namespace tessaly {
@@ -106,7 +107,9 @@ std::vector<DownloadChange> PrepareChanges(const std::vector<DownloadAsked>& ask
   const std::size_t count = std::min(asked.size(), statuses.size());
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned columns = ChangedColumns(asked[i].shown, statuses[i]);
-    if (columns == 0) continue;
+    // A row that goes on as the download aria2 followed its own with changes
+    // though no cell does.
+    if (columns == 0 && asked[i].shown.gid == statuses[i].gid) continue;
     changes.push_back({asked[i].id, statuses[i], CellsFor(statuses[i]), columns});
   }
   return changes;
@@ -235,6 +238,8 @@ void DownloadsModel::Apply(const std::vector<DownloadChange>& changes) {
     row.shown = change.status;
     if (row.shown.fileName.empty()) row.shown.fileName = name;
     row.state = change.status.state;
+    // Pause and remove act on the download the row now shows.
+    if (IsAria2Gid(change.status.gid)) row.gid = change.status.gid;
     changed.emplace_back(at, change.columns);
   }
   Changed(std::move(changed));

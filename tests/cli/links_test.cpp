@@ -93,7 +93,6 @@ TEST_F(LinksTest, PrintedCommandFetchesTheExactBytesWithoutCookieOrReferer) {
   }
 }
 
-
 // Magnet and ed2k links inside wrappers: printed and given in JSON with their
 // name; --aria2 hands the magnet link, and only it, to a loopback stand-in
 // for aria2's RPC (a real aria2c would reach for trackers and the DHT);
@@ -119,7 +118,8 @@ TEST_F(LinksTest, MagnetGoesToAria2AndEd2kIsRefusedWithItsReason) {
   EXPECT_EQ(results[0]["description"], "a magnet link (BitTorrent) decoded from a Thunder link");
   EXPECT_FALSE(results[0]["gid"].get<std::string>().empty());
   EXPECT_EQ(results[1]["status"], "handoff-failed");
-  EXPECT_EQ(results[1]["plain"], "ed2k://|file|a%20b.mp4|639088627|00DD43B69FD5D4873DE491AFA62049D6|/");
+  EXPECT_EQ(results[1]["plain"],
+            "ed2k://|file|a%20b.mp4|639088627|00DD43B69FD5D4873DE491AFA62049D6|/");
   EXPECT_EQ(results[1]["name"], "a b.mp4");
   EXPECT_EQ(results[1]["gid"], "");
   EXPECT_NE(run.err.find(ed2kLink + ": not handed to aria2: aria2 does not fetch ed2k links"),
@@ -143,6 +143,40 @@ TEST_F(LinksTest, MagnetGoesToAria2AndEd2kIsRefusedWithItsReason) {
         << print.err;
     EXPECT_NE(print.err.find(": no " + program + " command for an ed2k link"), std::string::npos)
         << print.err;
+  }
+}
+
+// aria2 first fetches a magnet link's metadata, then follows that download
+// with the torrent's: --wait ends with the torrent's end, not the metadata's.
+TEST_F(LinksTest, WaitFollowsAMagnetLinksMetadataOnToTheTorrent) {
+  const std::string magnet =
+      "magnet:?xt=urn:btih:E1061849E2AD99FAF628FADE1F9C8D1AC0C6E4FB&dn=a.mp4";
+  const struct {
+    const char* torrent;  // the state of the download the metadata is followed by
+    int exitCode;
+    const char* said;  // on standard error; "" for nothing
+  } rows[] = {
+      {"complete", 0, ""},
+      {"error", 1, ": the download of 'a.mp4' failed: aria2: Network problem has occurred"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.torrent);
+    tessaly::testing::FakeAria2 aria2;
+    aria2.SetNewState("complete");  // the metadata is there at once
+    aria2.FollowMagnets(row.torrent, "a.mp4");
+    const CliRun run =
+        RunCli({"--json", "--aria2", "--wait=30", "thunder://" + Base64("AA" + magnet + "ZZ")}, {},
+               {{"TESSALY_ARIA2_RPC", aria2.RpcUrl()}});
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    if (*row.said == '\0')
+      EXPECT_EQ(run.err, "") << run.err;
+    else
+      EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    ASSERT_EQ(aria2.AddedUris().size(), 1u);
+    const std::string metadata = nlohmann::json::parse(run.out, nullptr, false).value("gid", "");
+    const std::string torrent = aria2.FollowerOf(metadata);
+    ASSERT_FALSE(torrent.empty());
+    EXPECT_GE(aria2.StatusAsksOf(torrent), 1);
   }
 }
 

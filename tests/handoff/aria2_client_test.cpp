@@ -315,7 +315,7 @@ TEST(Aria2Client, RefreshRequestIsTheCallsJsonWouldWrite) {
     client.TellStatus(gids);
     const nlohmann::json body = nlohmann::json::parse(server.Requests().back().body);
     const nlohmann::json keys = {"gid",           "status",       "totalLength", "completedLength",
-                                 "downloadSpeed", "errorMessage", "files"};
+                                 "downloadSpeed", "errorMessage", "followedBy",  "files"};
     nlohmann::json calls = nlohmann::json::array();
     for (const std::string& gid : gids) {
       nlohmann::json params = nlohmann::json::array();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -111,6 +112,94 @@ TEST(Aria2Follower, MalformedRowIsThatRowsErrorOnly) {
     EXPECT_EQ((*answer.value)[i].gid, GidOf(i)) << i;
   }
   EXPECT_EQ((*answer.value)[3].completedLength, 40u);
+}
+
+// aria2 follows a magnet link's metadata download with the torrent's, and a
+// metalink with several: the row shows what it was followed by, remembered
+// for the next refresh, and a peer that follows a download with itself or
+// with thousands still ends each refresh.
+TEST(Aria2Follower, ADownloadFollowedByOthersShowsThem) {
+  const std::string metadata = GidOf(100), torrent = GidOf(101);  // one follower
+  const std::string metalink = GidOf(200), running = GidOf(201), done = GidOf(202);
+  const std::string itself = GidOf(300), thousands = GidOf(400);
+  class Following : public StandIn {
+   public:
+    Following(const std::string& metadata, const std::string& metalink, const std::string& done,
+              const std::string& itself, const std::string& thousands)
+        // Whatever in "followedBy" is no gid is passed over.
+        : followedBy_{{metadata, Json::array({"../x\x1b", GidOf(101), 7, Json::array({GidOf(9)})})},
+                      {metalink, Json::array({GidOf(201), done})},
+                      {itself, Json::array({itself})},
+                      {thousands, Thousands()}},
+          done_(done) {}
+    mutable std::atomic<int> asksOfFollowed{0};
+
+   protected:
+    Json Row(const std::string& gid) const override {
+      const auto followed = followedBy_.find(gid);
+      if (followed != followedBy_.end()) {
+        ++asksOfFollowed;
+        return {{"gid", gid},
+                {"status", "complete"},
+                {"totalLength", "0"},
+                {"completedLength", "0"},
+                {"downloadSpeed", "0"},
+                {"followedBy", followed->second},
+                {"files", Json::array({{{"path", "[METADATA]e1061849"}}})}};
+      }
+      Json row = StandIn::Row(gid);  // active, 40 of 100
+      if (gid == done_) row["status"] = "complete", row["completedLength"] = "100";
+      return row;
+    }
+
+   private:
+    static Json Thousands() {
+      Json gids = Json::array();
+      for (std::size_t i = 0; i < 5000; ++i) gids.push_back(GidOf(1000 + i));
+      return gids;
+    }
+    std::map<std::string, Json> followedBy_;
+    std::string done_;
+  } aria2(metadata, metalink, done, itself, thousands);
+  Aria2Follower follower({aria2.Url(), {}, {}});
+  Aria2Status metadataShown;  // the row already has the metadata's name
+  metadataShown.gid = metadata;
+  metadataShown.fileName = "[METADATA]e1061849";
+  const std::vector<Aria2Followed> rows = {{metadata, false, 0, metadataShown},
+                                           {metalink, true, 0, {}},
+                                           {itself, true, 0, {}},
+                                           {thousands, true, 0, {}}};
+  const auto first = follower.Refresh(rows);
+  ASSERT_TRUE(first.ok()) << first.error;
+  ASSERT_EQ(first.value->size(), rows.size());
+  const Aria2Status& one = (*first.value)[0];
+  EXPECT_EQ(one.gid, torrent);
+  EXPECT_EQ(one.state, Aria2State::active);
+  EXPECT_EQ(one.fileName, torrent + ".bin") << "a follower is asked for its name";
+  EXPECT_TRUE(one.followedBy.empty());
+  // Still running while any part runs; the lengths of both.
+  const Aria2Status& several = (*first.value)[1];
+  EXPECT_EQ(several.gid, metalink);
+  EXPECT_EQ(several.state, Aria2State::active);
+  EXPECT_EQ(several.totalLength, 200u);
+  EXPECT_EQ(several.completedLength, 140u);
+  EXPECT_EQ(several.downloadSpeed, 14u);
+  EXPECT_EQ((*first.value)[2].state, Aria2State::complete);
+  EXPECT_EQ((*first.value)[2].gid, itself);
+  EXPECT_EQ((*first.value)[3].gid, thousands);
+  EXPECT_EQ((*first.value)[3].totalLength, 64u * 100u) << "no more than 64 followers a row";
+  EXPECT_LE(aria2.Requests(), 4);
+
+  // Followed once, a download is not asked about again (but one that
+  // follows itself, which stays its own).
+  const int requests = aria2.Requests();
+  const int asked = aria2.asksOfFollowed;
+  const auto second = follower.Refresh(rows);
+  ASSERT_TRUE(second.ok()) << second.error;
+  EXPECT_EQ((*second.value)[0].gid, torrent);
+  EXPECT_EQ((*second.value)[1].totalLength, 200u);
+  EXPECT_EQ(aria2.Requests() - requests, 1);
+  EXPECT_EQ(aria2.asksOfFollowed - asked, 1);
 }
 
 TEST(Aria2Announcements, MessagesGiveEndsAndNothingElse) {

@@ -35,6 +35,41 @@ void FakeAria2::StallRefreshes() {
   stallRefreshes_ = true;
 }
 
+void FakeAria2::FollowMagnets(const std::string& state, const std::string& name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  magnetFollowerState_ = state;
+  magnetFollowerName_ = name;
+}
+
+std::string FakeAria2::FollowerOf(const std::string& gid) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = followerOf_.find(gid);
+  return it != followerOf_.end() ? it->second : std::string();
+}
+
+int FakeAria2::StatusAsksOf(const std::string& gid) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = statusAsks_.find(gid);
+  return it != statusAsks_.end() ? it->second : 0;
+}
+
+std::string FakeAria2::Made(const std::string& state) {
+  char made[17];
+  std::snprintf(made, sizeof made, "%016x", nextGid_++);
+  states_[made] = state;
+  lengths_[made] = newLength_;
+  return made;
+}
+
+void FakeAria2::FollowIfComplete(const std::string& gid) {
+  const auto metadata = followerOf_.find(gid);
+  if (metadata == followerOf_.end() || !metadata->second.empty() || states_[gid] != "complete")
+    return;
+  const std::string follower = Made(magnetFollowerState_);
+  names_[follower] = magnetFollowerName_;
+  metadata->second = follower;
+}
+
 std::string FakeAria2::StateOf(const std::string& gid) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = states_.find(gid);
@@ -53,6 +88,11 @@ std::vector<nlohmann::json> FakeAria2::AddedUris() const {
   return added_;
 }
 
+std::vector<nlohmann::json> FakeAria2::AddedOptions() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return addedOptions_;
+}
+
 std::vector<std::string> FakeAria2::Calls() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
@@ -69,6 +109,7 @@ void FakeAria2::SetState(const std::string& gid, const std::string& state) {
     states_.erase(gid);
   else
     states_[gid] = state;
+  FollowIfComplete(gid);
 }
 
 void FakeAria2::SetNewLength(std::uint64_t bytes) {
@@ -95,30 +136,45 @@ FakeAria2::Tally FakeAria2::TallyOf(const std::string& method) const {
 
 Json FakeAria2::Call(const std::string& method, const Json& params) {
   calls_.push_back(method);
-  // Each call's first parameter is the "token:..." secret, then the gid.
+  // The gid: the first string that is not the "token:..." secret (which a
+  // client without a secret leaves out).
   std::string gid;
-  if (params.size() > 1 && params[1].is_string()) gid = params[1].get<std::string>();
+  for (const Json& param : params)
+    if (param.is_string() && param.get<std::string>().rfind("token:", 0) != 0) {
+      gid = param.get<std::string>();
+      break;
+    }
   const auto known = states_.find(gid);
   const std::string state = known != states_.end() ? known->second : "";
   if (method == "aria2.getVersion") return {{"version", "1.37.0"}};
   if (method == "aria2.addUri") {
     if (!refusal_.empty()) return Error(refusal_);
-    // The URI list: the first array, whether a "token:..." comes before it or not.
-    for (const Json& param : params)
-      if (param.is_array()) {
-        added_.push_back(param);
-        break;
-      }
-    char made[17];
-    std::snprintf(made, sizeof made, "%016x", nextGid_++);
-    states_[made] = newState_;
-    lengths_[made] = newLength_;
+    // The URI list: the first array, whether a "token:..." comes before it or
+    // not; the options object after it.
+    const auto uris = std::find_if(params.begin(), params.end(),
+                                   [](const Json& param) { return param.is_array(); });
+    Json options = Json::object();
+    if (uris != params.end()) {
+      if (std::next(uris) != params.end() && std::next(uris)->is_object())
+        options = *std::next(uris);
+      added_.push_back(*uris);
+      addedOptions_.push_back(options);
+    }
+    const std::string made = Made(newState_);
     // aria2 names the file by the "out" option.
-    if (params.size() > 2 && params[2].is_object() && params[2].contains("out"))
-      names_[made] = params[2]["out"].get<std::string>();
+    if (options.contains("out") && options["out"].is_string())
+      names_[made] = options["out"].get<std::string>();
+    const bool magnet = uris != params.end() && !uris->empty() && uris->front().is_string() &&
+                        uris->front().get<std::string>().rfind("magnet:", 0) == 0;
+    if (magnet && !magnetFollowerState_.empty()) {
+      names_[made] = "[METADATA]e1061849e2ad99faf628fade1f9c8d1ac0c6e4fb";
+      followerOf_[made] = "";
+      FollowIfComplete(made);
+    }
     return made;
   }
   if (method == "aria2.tellStatus") {
+    ++statusAsks_[gid];
     if (state.empty()) return Error("GID " + gid + " is not found");
     const auto name = names_.find(gid);
     const std::uint64_t length = lengths_.count(gid) > 0 ? lengths_[gid] : 1 << 20;
@@ -135,6 +191,9 @@ Json FakeAria2::Call(const std::string& method, const Json& params) {
                                                               ? name->second
                                                               : std::string("file.bin"))}}})}};
     if (state == "error") status["errorMessage"] = "Network problem has occurred";
+    if (const auto metadata = followerOf_.find(gid);
+        metadata != followerOf_.end() && !metadata->second.empty())
+      status["followedBy"] = Json::array({metadata->second});
     return status;
   }
   if (method == "aria2.pause" && (state == "active" || state == "waiting")) {

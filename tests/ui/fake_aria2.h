@@ -30,6 +30,14 @@ class FakeAria2 {
   void RefuseAdding(const std::string& message);
   // Requests with tellStatus calls are never answered (until the stand-in goes).
   void StallRefreshes();
+  // From now on a magnet link's addUri makes a metadata download, as aria2
+  // does; once it is complete, its status is followed by (`followedBy`) a
+  // new download in this state, named so, as the torrent's would be.
+  void FollowMagnets(const std::string& state, const std::string& name);
+  // The download a metadata download is followed by; "" while none is.
+  std::string FollowerOf(const std::string& gid) const;
+  // How many tellStatus calls asked about the download.
+  int StatusAsksOf(const std::string& gid) const;
   // Puts a download in a state at once ("" forgets it).
   void SetState(const std::string& gid, const std::string& state);
   // The HTTP requests it was sent.
@@ -39,6 +47,8 @@ class FakeAria2 {
   std::string LastGid() const;
   // The URI list of each addUri that made a download, in order.
   std::vector<nlohmann::json> AddedUris() const;
+  // The options object of each of them ({} when it had none).
+  std::vector<nlohmann::json> AddedOptions() const;
   // Every method called, in order; the calls inside a system.multicall each
   // count as their own.
   std::vector<std::string> Calls() const;
@@ -56,6 +66,10 @@ class FakeAria2 {
   void Answer(const RecordedRequest& request, Connection& connection);
   // One call's result, or its error object (holding "code").
   nlohmann::json Call(const std::string& method, const nlohmann::json& params);
+  // Makes a gid for a new download in the state.
+  std::string Made(const std::string& state);
+  // A metadata download that is complete gets its follower.
+  void FollowIfComplete(const std::string& gid);
 
   mutable std::mutex mutex_;
   std::string newState_ = "active";
@@ -68,8 +82,14 @@ class FakeAria2 {
   std::map<std::string, std::uint64_t> lengths_;
   std::vector<std::string> calls_;
   std::vector<nlohmann::json> added_;
+  std::vector<nlohmann::json> addedOptions_;
   std::map<std::string, int> requestsWith_;
-  LoopbackServer server_;  // last: it stops answering before the rest goes
+  std::map<std::string, int> statusAsks_;  // gid to tellStatus calls about it
+  std::string magnetFollowerState_;        // "" while magnet links make plain downloads
+  std::string magnetFollowerName_;
+  std::map<std::string, std::string> followerOf_;  // a metadata download's gid to its follower's;
+                                                   // "" until it has one
+  LoopbackServer server_;                          // last: it stops answering before the rest goes
 };
 
 }  // namespace tessaly::testing
