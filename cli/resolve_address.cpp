@@ -20,6 +20,7 @@
 #include "web/page_address.h"
 #include "web/url_parts.h"
 #include "workflow/download_page.h"
+#include "workflow/page_arrival.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
 
@@ -97,6 +98,27 @@ void Conclude(AddressResult& result, AddressStatus status, std::string error) {
   result.error = std::move(error);
 }
 
+void ConcludeMissingPage(AddressResult& result, const PageArrival& arrival) {
+  switch (arrival.kind) {
+    case PageArrivalKind::came:
+    case PageArrivalKind::notAsked:
+      return;
+    case PageArrivalKind::notAnAddress:
+      return Conclude(result, AddressStatus::badAddress, PageAddressWords(arrival.problem));
+    case PageArrivalKind::failed:
+      return Conclude(result, AddressStatus::pageFailed,
+                      "the download page did not come: " +
+                          OutcomeWords(arrival.outcome).value_or("no answer"));
+    case PageArrivalKind::emptyAnswer:
+      return Conclude(result, AddressStatus::pageFailed,
+                      "the download page did not come: no answer");
+    case PageArrivalKind::noFileMarkers:
+      return Conclude(
+          result, AddressStatus::noHashKey,
+          "the page holds no hash key: it is no file's download page, or the file is gone");
+  }
+}
+
 // Why no picture came, after a colon; empty when nothing says why.
 std::string MissingPictureWords(const std::optional<ExchangeOutcome>& captcha) {
   if (!captcha) return {};
@@ -139,14 +161,10 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
     result.downloadPage = state.Get(Field::pageUrl);
     result.description = ParseDescription(state.Get(Field::pageText));
 
-    if (state.Get(Field::hashKey).empty()) {
-      if (auto words = report.page ? OutcomeWords(*report.page) : std::nullopt)
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
-      else if (state.Get(Field::pageText).empty())
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: no answer");
-      else
-        Conclude(result, AddressStatus::noHashKey,
-                 "the page holds no hash key: it is no file's download page, or the file is gone");
+    const PageArrival arrival = report.arrival.value_or(
+        PageArrivalOf(report.page, state.Get(Field::pageText), state.Get(Field::hashKey)));
+    if (PageMissing(arrival)) {
+      ConcludeMissingPage(result, arrival);
       return result;
     }
     if (picture.empty()) {

@@ -132,6 +132,23 @@ TEST_F(TessalyWindowTest, WrongCaptchaShowsMessage) {
   EXPECT_TRUE(Shown(kPlainBox).isEmpty());
 }
 
+// A file the service does not know (HTTP 404) is no wrong captcha: the label
+// says the page did not come, and a code typed all the same is not posted.
+TEST_F(TessalyWindowTest, MissingPageIsSaidAndNeverConfirmed) {
+  const QString missing = QString::fromUtf8(
+      "下载页面没有取到：服务器返回 HTTP 状态 404\n请检查页面地址，再点击 获取验证码");
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + service.Host() + "/file/9999"));
+  Control<QPushButton>(kGetCaptchaButton)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == missing && RunningThreads() == 0; }));
+  TypeInto(kCaptchaBox, QStringLiteral("abcd"));
+  Control<QLabel>(kInfoLabel)->clear();
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == missing && RunningThreads() == 0; }));
+  EXPECT_EQ(service.RequestsReceived("/file/9999"), 1);
+  EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 0);
+  EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+}
+
 TEST_F(TessalyWindowTest, ButtonsTakeTurns) {
   auto* getCaptcha = Control<QPushButton>(kGetCaptchaButton);
   auto* getAddress = Control<QPushButton>(kGetAddressButton);
