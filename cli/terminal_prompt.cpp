@@ -15,6 +15,9 @@ namespace tessaly::cli {
 namespace {
 constexpr std::size_t kMaxCodeBytes = 256;  // more is kept out, not stored
 constexpr int kDefaultColumns = 60;
+constexpr const char* kElsewhereSuggestion =
+    "To see the captcha larger, run tessaly-cli with --captcha-command tessaly-captcha-dialog "
+    "on a desktop, or with --captcha-file FILE and open FILE in a picture viewer.\n";
 
 int PictureColumns(int fd) {
   winsize size{};
@@ -61,6 +64,12 @@ CaptchaAnswer TerminalPrompt::Answer(const CaptchaQuestion& question) {
   if (!picture.output.empty()) NotePictureDrawn(fd_);
   if (!question.previousFailure.empty()) text += question.previousFailure + ".\n";
   text += picture.output.empty() ? "(the captcha picture cannot be shown here)\n" : picture.output;
+  // Said once a run: the same terminal gives every captcha the same colours.
+  if ((picture.output.empty() || picture.fewColours) && !suggestedElsewhere_) {
+    suggestedElsewhere_ = true;
+    text += picture.output.empty() ? "" : "This terminal shows fewer than 256 colours. ";
+    text += kElsewhereSuggestion;
+  }
   text += "Captcha (";
   if (question.attempts > 1)
     text += "try " + std::to_string(question.attempt) + " of " + std::to_string(question.attempts) +
