@@ -116,7 +116,7 @@ tessaly::HandOverReply TakeHandOver(tessaly::TessalyWindow& program,
 }  // namespace
 
 int main(int argc, char** argv) {
-  tessaly::UseUserLanguage();
+  tessaly::UseUserLanguage(TESSALY_LOCALE_FROM_WINDOW);
   // --help and --version need no display: answered before Qt starts.
   if (const int status = Answer(tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv),
                                                                /*strict=*/false));

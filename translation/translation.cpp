@@ -16,21 +16,29 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string BesideProgram() {
+// The program's own folder, with its final '/'; empty when unknown.
+std::string ProgramFolder() {
   char self[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return {};
   const std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "../share/locale";
+  return path.substr(0, path.rfind('/') + 1);
 }
 }  // namespace
 
-void UseUserLanguage() {
+void UseUserLanguage(std::string_view fromInstalledProgram) {
   // Only the messages' category: numbers and everything else stay as the C
   // locale writes them, for whoever reads the output.
   if (std::setlocale(LC_MESSAGES, "") == nullptr) return;
-  const std::string beside = BesideProgram();
-  const std::string folder = !beside.empty() && IsFolder(beside) ? beside : std::string(TESSALY_LOCALE_DIR);
+  std::string folder = TESSALY_LOCALE_DIR;
+  if (const std::string program = ProgramFolder(); !program.empty()) {
+    for (const std::string_view relative : {std::string_view("../share/locale"), fromInstalledProgram}) {
+      if (IsFolder(program + std::string(relative))) {
+        folder = program + std::string(relative);
+        break;
+      }
+    }
+  }
   // Without the catalogue gettext answers the English text: nothing to check.
   bindtextdomain(kDomain, folder.c_str());
   bind_textdomain_codeset(kDomain, "UTF-8");

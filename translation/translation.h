@@ -14,9 +14,10 @@ namespace tessaly {
 
 // Takes the messages' locale from the environment and finds the catalogues:
 // beside the program (`<program's folder>/../share/locale`, the build tree
-// and an installed bin/ alike), else where they are installed. Call once,
-// first thing in main.
-void UseUserLanguage();
+// and an installed bin/ alike), at `fromInstalledProgram` relative to the
+// program's folder (for one installed elsewhere than bin/), else where the
+// build installs them. Call once, first thing in main.
+void UseUserLanguage(std::string_view fromInstalledProgram = "../share/locale");
 
 // The message in the user's language; `english` itself when there is no
 // translation. Marked for xgettext with --keyword=Tr.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "text/gbk_literal.h"
+#include "text/text_ops.h"
 #include "ui/main_window.h"
 #include "ui/main_window_look.h"
+#include "ui/wrapping_label.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -130,6 +133,30 @@ TEST(MainWindow, LongCaptionWrapsInsideTheLabel) {
   EXPECT_TRUE(info->wordWrap());
   EXPECT_EQ(info->alignment(), Qt::AlignLeft | Qt::AlignTop);
   EXPECT_EQ(info->frameShape(), QFrame::Box);
+}
+
+// A copied address is one word to Qt's word wrap, which would run it past
+// the label's right edge. The label wraps it anywhere, smaller where it must,
+// so the whole address stands inside the frame; its text stays the caption.
+TEST(MainWindow, CopyMessageShowsTheWholeLongAddressInsideTheLabel) {
+  MainWindow window;
+  const std::string address = "http://127.0.0.1:8765/down/" + std::string(90, 'a') + "/" +
+                              std::string(90, 'b') + "/file.zip?token=" + std::string(60, 'c');
+  window.SetLabelCaption(kInfoLabel, ConcatText(GbkLiteral("已经成功复制普通地址\r\n"), Text(address)));
+  auto* info = Find<QLabel>(window, kInfoLabel);
+  EXPECT_EQ(info->text(), QString::fromUtf8("已经成功复制普通地址\n") + QString::fromStdString(address));
+  const QRect area = info->contentsRect();
+  const int flags = WrappingFlags(info->alignment());
+  // The fault: at word boundaries the address is wider than the label.
+  ASSERT_GT(QFontMetrics(info->font()).boundingRect(area, Qt::TextWordWrap, info->text()).width(),
+            area.width());
+  const QFont shown = FittingFont(info->font(), area, flags, info->text());
+  const QRect needed = QFontMetrics(shown).boundingRect(area, flags, info->text());
+  EXPECT_LE(needed.width(), area.width());
+  EXPECT_LE(needed.height(), area.height());
+  // A short caption keeps the window's font.
+  EXPECT_EQ(QFontInfo(FittingFont(info->font(), area, flags, QStringLiteral("short"))).pixelSize(),
+            QFontInfo(info->font()).pixelSize());
 }
 
 TEST(MainWindow, ShowsItsOwnIcon) {
