@@ -1,22 +1,24 @@
 #include "ui/wrapping_label.h"
 
 #include <QFontInfo>
-#include <QFontMetrics>
-#include <QPainter>
 
 namespace tessaly {
 namespace {
 constexpr int kSmallestPixelSize = 8;  // below this nothing can be read anyway
 }
 
-int WrappingFlags(Qt::Alignment alignment) {
-  return static_cast<int>(alignment) | Qt::TextWrapAnywhere;
+QTextOption WrappingOption(Qt::Alignment alignment) {
+  QTextOption option(alignment);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
 }
 
-QFont FittingFont(QFont font, const QRect& area, int flags, const QString& text) {
+QFont FittingFont(QPainter& painter, QFont font, const QRectF& area, const QString& text,
+                  const QTextOption& option) {
   for (int size = QFontInfo(font).pixelSize(); size > kSmallestPixelSize; --size) {
     font.setPixelSize(size);
-    if (QFontMetrics(font).boundingRect(area, flags, text).height() <= area.height()) break;
+    painter.setFont(font);
+    if (painter.boundingRect(area, text, option).height() <= area.height()) break;
   }
   return font;
 }
@@ -24,11 +26,11 @@ QFont FittingFont(QFont font, const QRect& area, int flags, const QString& text)
 void WrappingLabel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);  // the frame alone
   QPainter painter(this);
-  const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-  const int flags = WrappingFlags(alignment());
-  painter.setFont(FittingFont(font(), area, flags, text()));
+  const QRectF area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  const QTextOption option = WrappingOption(alignment());
+  painter.setFont(FittingFont(painter, font(), area, text(), option));
   painter.setPen(palette().color(foregroundRole()));
-  painter.drawText(area, flags, text());
+  painter.drawText(area, text(), option);
 }
 
 }  // namespace tessaly

@@ -4,14 +4,20 @@
 // text needs more lines than fit, it is drawn smaller until it fits. The
 // label's text, and what a screen reader hears, is the caption unchanged.
 
+#include <QFont>
 #include <QLabel>
+#include <QPainter>
+#include <QTextOption>
 
 namespace tessaly {
 
-// How the label lays its text out: wrapped anywhere, in its alignment.
-int WrappingFlags(Qt::Alignment alignment);
-// `font`, made smaller where `text` wrapped in `area` would be taller than it.
-QFont FittingFont(QFont font, const QRect& area, int flags, const QString& text);
+// How the label lays its text out: between words where it can, anywhere
+// within a word longer than a line, in its alignment.
+QTextOption WrappingOption(Qt::Alignment alignment);
+// The font the text is drawn in on `painter`: the label's `font`, made
+// smaller where the wrapped text would be taller than `area`.
+QFont FittingFont(QPainter& painter, QFont font, const QRectF& area, const QString& text,
+                  const QTextOption& option);
 
 class WrappingLabel : public QLabel {
  public:

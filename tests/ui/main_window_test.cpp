@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
-#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,17 +146,22 @@ TEST(MainWindow, CopyMessageShowsTheWholeLongAddressInsideTheLabel) {
   window.SetLabelCaption(kInfoLabel, ConcatText(GbkLiteral("已经成功复制普通地址\r\n"), Text(address)));
   auto* info = Find<QLabel>(window, kInfoLabel);
   EXPECT_EQ(info->text(), QString::fromUtf8("已经成功复制普通地址\n") + QString::fromStdString(address));
-  const QRect area = info->contentsRect();
-  const int flags = WrappingFlags(info->alignment());
-  // The fault: at word boundaries the address is wider than the label.
-  ASSERT_GT(QFontMetrics(info->font()).boundingRect(area, Qt::TextWordWrap, info->text()).width(),
-            area.width());
-  const QFont shown = FittingFont(info->font(), area, flags, info->text());
-  const QRect needed = QFontMetrics(shown).boundingRect(area, flags, info->text());
+  const QRectF area = info->contentsRect();
+  const QTextOption option = WrappingOption(info->alignment());
+  QImage canvas(info->size(), QImage::Format_RGB32);
+  QPainter painter(&canvas);
+  // The fault: at word boundaries alone the address is wider than the label.
+  painter.setFont(info->font());
+  QTextOption wordsOnly = option;
+  wordsOnly.setWrapMode(QTextOption::WordWrap);
+  ASSERT_GT(painter.boundingRect(area, info->text(), wordsOnly).width(), area.width());
+  painter.setFont(FittingFont(painter, info->font(), area, info->text(), option));
+  const QRectF needed = painter.boundingRect(area, info->text(), option);
   EXPECT_LE(needed.width(), area.width());
   EXPECT_LE(needed.height(), area.height());
   // A short caption keeps the window's font.
-  EXPECT_EQ(QFontInfo(FittingFont(info->font(), area, flags, QStringLiteral("short"))).pixelSize(),
+  EXPECT_EQ(QFontInfo(FittingFont(painter, info->font(), area, QStringLiteral("short"), option))
+                .pixelSize(),
             QFontInfo(info->font()).pixelSize());
 }
 
