@@ -15,6 +15,7 @@ for tool in Xvfb xdotool; do
   }
 done
 
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/captcha_dialog.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 source "$(dirname "$0")/display_session.sh"
 make_scratch captcha-dialog
 start_xvfb
