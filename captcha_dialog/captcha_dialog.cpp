@@ -30,9 +30,9 @@ CaptchaDialog::CaptchaDialog(const QImage& picture, const QString& pictureName) 
   auto* shown = new QLabel(this);
   const int times = EnlargementOf(picture);
   // Pixels stay square blocks: smoothing blurs the strokes a reader goes by.
-  shown->setPixmap(QPixmap::fromImage(picture.scaled(picture.width() * times,
-                                                     picture.height() * times, Qt::KeepAspectRatio,
-                                                     Qt::FastTransformation)));
+  shown->setPixmap(
+      QPixmap::fromImage(picture.scaled(picture.width() * times, picture.height() * times,
+                                        Qt::KeepAspectRatio, Qt::FastTransformation)));
   shown->setAlignment(Qt::AlignCenter);
   layout->addWidget(shown);
 
@@ -51,8 +51,7 @@ CaptchaDialog::CaptchaDialog(const QImage& picture, const QString& pictureName) 
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
   layout->addWidget(buttons);
   // An empty answer is no code: Enter waits until something is typed.
-  connect(code_, &QLineEdit::textChanged, ok,
-          [this, ok] { ok->setEnabled(!Code().isEmpty()); });
+  connect(code_, &QLineEdit::textChanged, ok, [this, ok] { ok->setEnabled(!Code().isEmpty()); });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   code_->setFocus();

@@ -32,7 +32,8 @@ void UseUserLanguage(std::string_view fromInstalledProgram) {
   if (std::setlocale(LC_MESSAGES, "") == nullptr) return;
   std::string folder = TESSALY_LOCALE_DIR;
   if (const std::string program = ProgramFolder(); !program.empty()) {
-    for (const std::string_view relative : {std::string_view("../share/locale"), fromInstalledProgram}) {
+    for (const std::string_view relative :
+         {std::string_view("../share/locale"), fromInstalledProgram}) {
       if (IsFolder(program + std::string(relative))) {
         folder = program + std::string(relative);
         break;

@@ -65,20 +65,20 @@ TEST_P(LanguageTest, HelpAndMessagesFollowTheLocale) {
   const nlohmann::json line = nlohmann::json::parse(json.out.substr(0, json.out.find('\n')));
   EXPECT_EQ(line.at("status"), "bad-address");
   EXPECT_EQ(line.at("page_address"), "no-host-here");
-  EXPECT_EQ(line.at("error"), GetParam().chinese ? "页面地址里没有主机名" : "the page address names no host");
+  EXPECT_EQ(line.at("error"),
+            GetParam().chinese ? "页面地址里没有主机名" : "the page address names no host");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, LanguageTest,
     ::testing::Values(
         LanguageCase{"Chinese", {{"LANG", "zh_CN.UTF-8"}}, true},
-        LanguageCase{"ChineseByLanguageList", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "zh_CN:en"}},
-                     true},
+        LanguageCase{
+            "ChineseByLanguageList", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "zh_CN:en"}}, true},
         LanguageCase{"PlainC", {{"LANG", "C"}}, false},
         LanguageCase{"LcAllWinsOverLang", {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "C"}}, false},
         LanguageCase{"LocaleNotInstalled", {{"LANG", "xx_YY.UTF-8"}}, false},
-        LanguageCase{"LanguageWithoutCatalogue", {{"LANG", "C.UTF-8"}, {"LANGUAGE", "fr"}},
-                     false}),
+        LanguageCase{"LanguageWithoutCatalogue", {{"LANG", "C.UTF-8"}, {"LANGUAGE", "fr"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,12 +30,13 @@ void OpenUrlThen(const Text& address, std::function<void(OpenOutcome)> done) {
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
   auto report = std::make_shared<std::function<void(OpenOutcome)>>(std::move(done));
-  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, report](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    if (*report) (*report)(OpenOutcome::noHandler);
-    *report = nullptr;
-    opener->deleteLater();
-  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener,
+                   [opener, report](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     if (*report) (*report)(OpenOutcome::noHandler);
+                     *report = nullptr;
+                     opener->deleteLater();
+                   });
   QObject::connect(opener, &QProcess::finished, opener,
                    [opener, report](int status, QProcess::ExitStatus how) {
                      const bool opened = how == QProcess::NormalExit && status == 0;
