@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kMaxCodeBytes = 256;  // more is kept out, not stored
 constexpr int kDefaultColumns = 60;
 
-
 int PictureColumns(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultColumns;
