@@ -3,6 +3,7 @@
 #include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 
@@ -13,8 +14,8 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
       result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
   if (!record) {
     result.status = AddressStatus::handoffFailed;
-    result.error = "the plain address: " +
-                   HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress));
+    result.error = Filled(Tr("the plain address: %s"),
+                          {HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress))});
     return;
   }
   result.fileName = record->fileName;
@@ -25,13 +26,13 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
     const Aria2Ready ready = RecordForAria2(*record);
     if (!ready.record) {
       result.status = AddressStatus::handoffFailed;
-      result.error = "not handed to aria2: " + ready.error;
+      result.error = Filled(Tr("not handed to aria2: %s"), {ready.error});
       return;
     }
     const Aria2Answer<std::string> added = target.aria2->AddUri(*ready.record);
     if (!added.ok()) {
       result.status = AddressStatus::handoffFailed;
-      result.error = "not handed to aria2: " + added.error;
+      result.error = Filled(Tr("not handed to aria2: %s"), {added.error});
       return;
     }
     result.gid = *added.value;
