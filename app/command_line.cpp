@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "instance/taken_address.h"
+#include "translation/translation.h"
 
 namespace tessaly::app {
 
@@ -23,7 +24,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
     } else if (strict && line.action == CommandAction::run) {
       // Kept, not returned: a later --help still wins.
       line.action = CommandAction::usageError;
-      line.error = "unknown option '" + argument.substr(0, 40) + "'";
+      line.error = Filled(Tr("unknown option '%s'"), {argument.substr(0, 40)});
     }
   }
   // One address is taken; a stray word is a mistake, not ignored.
@@ -31,11 +32,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
     const std::string& first = line.positional.front();
     if (KindOfAddress(first) == AddressKind::other) {
       line.action = CommandAction::usageError;
-      line.error = "unexpected argument '" + first.substr(0, 40) +
-                   "': " + PageAddressWords(PageAddressProblemOf(first));
+      line.error = Filled(Tr("unexpected argument '%s': %s"),
+                          {first.substr(0, 40), PageAddressWords(PageAddressProblemOf(first))});
     } else if (line.positional.size() > 1) {
       line.action = CommandAction::usageError;
-      line.error = "one address at a time; unexpected '" + line.positional[1].substr(0, 40) + "'";
+      line.error = Filled(Tr("one address at a time; unexpected '%s'"),
+                          {line.positional[1].substr(0, 40)});
     } else {
       line.address = first;
     }
@@ -53,7 +55,7 @@ std::optional<std::string> AddressAlone(const std::vector<std::string>& argument
 }
 
 std::string HelpText() {
-  return "Usage: tessaly [OPTION]... [ADDRESS]\n"
+  return Tr("Usage: tessaly [OPTION]... [ADDRESS]\n"
          "Open Tessaly's window: paste the address of a file's download page, answer\n"
          "the captcha, and copy the file's plain, Thunder and FlashGet addresses.\n"
          "\n"
@@ -70,14 +72,14 @@ std::string HelpText() {
          "127.0.0.1:8765), TESSALY_HOME_PAGE, TESSALY_SPONSOR_PAGE, TESSALY_ARIA2_RPC,\n"
          "TESSALY_ARIA2_SECRET, TESSALY_DOWNLOAD_DIR; see tessaly(1).\n"
          "Exit status: 0 the window was closed or took the address, 1 no display or\n"
-         "the open window refused the address (it says why), 2 usage error.\n";
+         "the open window refused the address (it says why), 2 usage error.\n");
 }
 
 std::string VersionText() { return std::string("tessaly ") + TESSALY_VERSION + "\n"; }
 
 std::string NoDisplayText() {
-  return "no display (DISPLAY / WAYLAND_DISPLAY unset); run it in a desktop session, "
-         "or under xvfb-run\n";
+  return Tr("no display (DISPLAY / WAYLAND_DISPLAY unset); run it in a desktop session, "
+            "or under xvfb-run\n");
 }
 
 bool HasDisplay() {

@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/hand_over_outcome.h"
 #include "app/qt_translation.h"
+#include "translation/translation.h"
 #include "app/window_activation.h"
 #include "instance/channel_place.h"
 #include "instance/window_channel.h"
@@ -48,7 +49,8 @@ int Answer(const tessaly::app::CommandLine& line) {
       std::fputs(tessaly::app::VersionText().c_str(), stdout);
       return 0;
     case CommandAction::usageError:
-      std::fprintf(stderr, "tessaly: %s (try --help)\n", line.error.c_str());
+      std::fprintf(stderr, "tessaly: %s\n",
+                   tessaly::Filled(tessaly::Tr("%s (try --help)"), {line.error}).c_str());
       return tessaly::app::kExitUsage;
     case CommandAction::run:
       break;
@@ -114,6 +116,7 @@ tessaly::HandOverReply TakeHandOver(tessaly::TessalyWindow& program,
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessaly::UseUserLanguage(TESSALY_LOCALE_FROM_WINDOW);
   // --help and --version need no display: answered before Qt starts.
   if (const int status = Answer(tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv),
                                                                /*strict=*/false));

@@ -6,6 +6,7 @@
 
 #include "cli/progress_bars.h"
 #include "cli/terminal_text.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 namespace {
@@ -19,25 +20,26 @@ constexpr int kFailedRefreshesToGiveUp = 3;
 std::string Failure(const Aria2Status& status) {
   switch (status.state) {
     case Aria2State::removed:
-      return "it was removed from aria2";
+      return Tr("it was removed from aria2");
     case Aria2State::missing:
-      return "aria2 no longer knows it" +
-             (status.errorMessage.empty() ? std::string() : " (" + status.errorMessage + ")");
+      return status.errorMessage.empty()
+                 ? std::string(Tr("aria2 no longer knows it"))
+                 : Filled(Tr("aria2 no longer knows it (%s)"), {status.errorMessage});
     case Aria2State::unknown:
-      return "aria2 reports a state this program does not know";
+      return Tr("aria2 reports a state this program does not know");
     case Aria2State::unreadable:
-      return "aria2 gave an answer about it that is not a download's status";
+      return Tr("aria2 gave an answer about it that is not a download's status");
     case Aria2State::paused:
-      return "it is paused in aria2 (resume it there)";
+      return Tr("it is paused in aria2 (resume it there)");
     case Aria2State::waiting:
-      return "it is waiting in aria2's queue while none of these downloads moves";
+      return Tr("it is waiting in aria2's queue while none of these downloads moves");
     case Aria2State::active:
-      return "it was still running when the wait ended";
+      return Tr("it was still running when the wait ended");
     case Aria2State::error:
     case Aria2State::complete:
       break;
   }
-  return status.errorMessage.empty() ? std::string("aria2 reports an error")
+  return status.errorMessage.empty() ? std::string(Tr("aria2 reports an error"))
                                      : "aria2: " + status.errorMessage;
 }
 
@@ -101,7 +103,9 @@ bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>&
       if (bars) bars->Draw(names, last);
       if (open.empty()) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
-      Line(err, "tessaly-cli: lost aria2 while waiting for the downloads: " + answer.error + "\n");
+      Line(err, "tessaly-cli: " +
+                    Filled(Tr("lost aria2 while waiting for the downloads: %s"), {answer.error}) +
+                    "\n");
       return false;
     }
     if (bound && next - start > *bound) {
@@ -111,13 +115,17 @@ bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>&
     std::this_thread::sleep_until(next);
   }
   if (timeUp)
-    Line(err, "tessaly-cli: the wait ended after " + std::to_string(bound->count()) + " s\n");
+    Line(err, "tessaly-cli: " +
+                  Filled(Tr("the wait ended after %s s"), {std::to_string(bound->count())}) + "\n");
   bool allComplete = true;
   for (std::size_t i = 0; i < downloads.size(); ++i) {
     if (last[i].state == Aria2State::complete) continue;
     allComplete = false;
-    Line(err, "tessaly-cli: " + ShownInLine(downloads[i].pageAddress) + ": the download of '" +
-                  ShownInLine(downloads[i].name) + "' failed: " + Failure(last[i]) + "\n");
+    Line(err, "tessaly-cli: " +
+                  Filled(Tr("%s: the download of '%s' failed: %s"),
+                         {ShownInLine(downloads[i].pageAddress), ShownInLine(downloads[i].name),
+                          Failure(last[i])}) +
+                  "\n");
   }
   return allComplete;
 }

@@ -1,5 +1,7 @@
 #include "cli/exchange_words.h"
 
+#include "translation/translation.h"
+
 namespace tessaly::cli {
 
 std::optional<std::string> OutcomeWords(const ExchangeOutcome& outcome) {
@@ -7,31 +9,31 @@ std::optional<std::string> OutcomeWords(const ExchangeOutcome& outcome) {
     case ExchangeEnd::answered:
       return std::nullopt;
     case ExchangeEnd::httpError:
-      return "the service answered with HTTP status " + std::to_string(outcome.status);
+      return Filled(Tr("the service answered with HTTP status %s"), {std::to_string(outcome.status)});
     case ExchangeEnd::timedOut:
-      return "the service did not answer in time";
+      return Tr("the service did not answer in time");
     case ExchangeEnd::couldNotConnect:
-      return "cannot connect to the service";
+      return Tr("cannot connect to the service");
     case ExchangeEnd::cutOff:
-      return "the service's answer was cut off";
+      return Tr("the service's answer was cut off");
     case ExchangeEnd::tooLarge:
-      return "the service's answer was too large and was dropped";
+      return Tr("the service's answer was too large and was dropped");
     case ExchangeEnd::stopped:
-      return "the exchange was stopped";
+      return Tr("the exchange was stopped");
     case ExchangeEnd::noLibrary:
-      return "libcurl (libcurl.so.4) cannot be loaded";
+      return Tr("libcurl (libcurl.so.4) cannot be loaded");
     case ExchangeEnd::blankAddress:
-      return "there was no address to send to";
+      return Tr("there was no address to send to");
     case ExchangeEnd::certificateRejected:
-      return "the service's TLS certificate was rejected";
+      return Tr("the service's TLS certificate was rejected");
     case ExchangeEnd::failed:
       break;
   }
-  return "the request failed without an answer";
+  return Tr("the request failed without an answer");
 }
 
 std::string ImageLibraryMissingWords() {
-  return "libgd (libgd.so.3) cannot be loaded, so no captcha can be shown";
+  return Tr("libgd (libgd.so.3) cannot be loaded, so no captcha can be shown");
 }
 
 }  // namespace tessaly::cli

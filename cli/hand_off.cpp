@@ -3,6 +3,7 @@
 #include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 
@@ -39,16 +40,17 @@ void Fail(AddressResult& result, std::string error) {
 void HandOffPeerLink(AddressResult& result, LinkKind kind, const HandOffTarget& target) {
   if (target.print) return Fail(result, NoCommandFor(kind, *target.print));
   if (kind == LinkKind::ed2k)
-    return Fail(result,
-                "not handed to aria2: aria2 does not fetch ed2k links (the eDonkey network); "
-                "open it in a program such as aMule");
+    return Fail(result, Filled(Tr("not handed to aria2: %s"),
+                               {Tr("aria2 does not fetch ed2k links (the eDonkey network); "
+                                   "open it in a program such as aMule")}));
   const std::optional<HandoffRecord> record =
       MagnetRecordFor(AddressBox::plain, result.Get(Field::plainAddress));
-  if (!record) return Fail(result, "not handed to aria2: the magnet link cannot be read");
+  if (!record)
+    return Fail(result, Filled(Tr("not handed to aria2: %s"), {Tr("the magnet link cannot be read")}));
   // The name its "dn" gives, for --wait to say; aria2 names the files itself.
   result.fileName = ReadableFileName(result.Get(Field::plainAddress));
   const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
-  if (!added.ok()) return Fail(result, "not handed to aria2: " + added.error);
+  if (!added.ok()) return Fail(result, Filled(Tr("not handed to aria2: %s"), {added.error}));
   result.gid = *added.value;
 }
 
@@ -62,17 +64,17 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
       AddressBox::plain, result.Get(Field::plainAddress),
       result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
   if (!record)
-    return Fail(result, "the plain address: " +
-                            HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress)));
+    return Fail(result, Filled(Tr("the plain address: %s"),
+                               {HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress))}));
   result.fileName = record->fileName;
   // Said once, on standard error, whichever way the record goes on.
   if (!record->note.empty()) result.notes.push_back(record->note);
   if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
     const Aria2Ready ready = RecordForAria2(*record);
-    if (!ready.record) return Fail(result, "not handed to aria2: " + ready.error);
+    if (!ready.record) return Fail(result, Filled(Tr("not handed to aria2: %s"), {ready.error}));
     const Aria2Answer<std::string> added = target.aria2->AddUri(*ready.record);
-    if (!added.ok()) return Fail(result, "not handed to aria2: " + added.error);
+    if (!added.ok()) return Fail(result, Filled(Tr("not handed to aria2: %s"), {added.error}));
     result.gid = *added.value;
   }
 }

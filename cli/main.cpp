@@ -22,6 +22,7 @@
 #include "cli/terminal_prompt.h"
 #include "cli/terminal_text.h"
 #include "cli/cli_settings.h"
+#include "translation/translation.h"
 #include "workflow/settings.h"
 
 namespace {
@@ -33,7 +34,8 @@ constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n", message.c_str());
+  std::fprintf(stderr, "tessaly-cli: %s\n",
+               tessaly::Filled(tessaly::Tr("%s (see tessaly-cli --help)"), {message}).c_str());
   return kUsageError;
 }
 
@@ -49,16 +51,17 @@ class AddressList {
     }
     if (options.inputFile.empty() || options.inputFile == "-") {
       if (options.inputFile.empty() && isatty(STDIN_FILENO)) {
-        error = "no page address given";
+        error = tessaly::Tr("no page address given");
         return false;
       }
-      name_ = "standard input";
+      name_ = tessaly::Tr("standard input");
       Read(stdin);
       return true;
     }
     file_.reset(std::fopen(options.inputFile.c_str(), "rb"));
     if (!file_) {
-      error = "cannot open '" + ShownInLine(options.inputFile) + "': " + std::strerror(errno);
+      error = tessaly::Filled(tessaly::Tr("cannot open '%s': %s"),
+                              {ShownInLine(options.inputFile), std::strerror(errno)});
       return false;
     }
     name_ = "'" + ShownInLine(options.inputFile) + "'";
@@ -73,8 +76,9 @@ class AddressList {
 
   // Why the list ended early; empty when it was read to its end.
   std::string ReadError() const {
-    return reader_ && reader_->Failed() ? "cannot read " + name_ + ": " + std::strerror(readErrno_)
-                                        : std::string();
+    return reader_ && reader_->Failed()
+               ? tessaly::Filled(tessaly::Tr("cannot read %s: %s"), {name_, std::strerror(readErrno_)})
+               : std::string();
   }
 
  private:
@@ -110,9 +114,10 @@ bool SameTerminal(int fd, int terminalFd) {
 int main(int argc, char** argv) {
   // The terminal's character set decides whether pictures may use block symbols.
   std::setlocale(LC_CTYPE, "");
+  tessaly::UseUserLanguage();
   // Before any other thread starts: they all inherit the blocked signals.
   if (!StartInterruptionWatch()) {
-    std::fputs("tessaly-cli: cannot watch for Ctrl-C\n", stderr);
+    std::fprintf(stderr, "tessaly-cli: %s\n", tessaly::Tr("cannot watch for Ctrl-C"));
     return 1;
   }
 
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
   const std::string readError = addresses.ReadError();
   if (!readError.empty()) UsageError(readError);
   if (readError.empty() && addresses.Count() == 0 && options.addresses.empty())
-    return UsageError("no page address in " + addresses.Name());
+    return UsageError(tessaly::Filled(tessaly::Tr("no page address in %s"), {addresses.Name()}));
   bool allDownloaded = true;
   if (options.wait && !followed.empty())
     allDownloaded = WaitForDownloads(

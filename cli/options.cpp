@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "handoff/display_text.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 namespace {
@@ -48,14 +49,14 @@ std::string SetNumber(int& target, const std::string& name, const std::string& v
   const auto [stop, error] = std::from_chars(value.data(), end, number);
   if (value.empty() || error != std::errc() || stop != end || number < range.low ||
       number > range.high)
-    return "option " + name + " takes a whole number from " + std::to_string(range.low) + " to " +
-           std::to_string(range.high) + ", not '" + Shown(value) + "'";
+    return Filled(Tr("option %s takes a whole number from %s to %s, not '%s'"),
+                  {name, std::to_string(range.low), std::to_string(range.high), Shown(value)});
   target = number;
   return {};
 }
 
 std::string SetText(std::string& target, const std::string& name, const std::string& value) {
-  if (value.empty()) return "option " + name + " needs a value that is not empty";
+  if (value.empty()) return Filled(Tr("option %s needs a value that is not empty"), {name});
   target = value;
   return {};
 }
@@ -69,7 +70,7 @@ std::string SetProgram(std::optional<ShellProgram>& target, const std::string& v
       return {};
     }
   }
-  return "option --print takes curl, wget or aria2c, not '" + Shown(value) + "'";
+  return Filled(Tr("option --print takes curl, wget or aria2c, not '%s'"), {Shown(value)});
 }
 
 // One table: the parser, the help text and later options read it alike.
@@ -163,49 +164,49 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       name = argument.substr(0, 2);
       if (rule != nullptr) {
         if (argument.size() > 2 && rule->takes != Takes::value)
-          return {std::nullopt, "unknown option '" + Shown(argument) + "'"};
+          return {std::nullopt, Filled(Tr("unknown option '%s'"), {Shown(argument)})};
         if (argument.size() > 2) attached = argument.substr(2);
         name = rule->name;
       }
     }
-    if (rule == nullptr) return {std::nullopt, "unknown option '" + Shown(name) + "'"};
+    if (rule == nullptr) return {std::nullopt, Filled(Tr("unknown option '%s'"), {Shown(name)})};
     std::string value;
     if (rule->takes == Takes::nothing) {
-      if (attached) return {std::nullopt, "option " + name + " takes no value"};
+      if (attached) return {std::nullopt, Filled(Tr("option %s takes no value"), {name})};
     } else if (attached) {
       value = *attached;
       if (value.empty() && rule->takes == Takes::optionalValue)
-        return {std::nullopt, "option " + name + "= needs a value after '='"};
+        return {std::nullopt, Filled(Tr("option %s= needs a value after '='"), {name})};
     } else if (rule->takes == Takes::optionalValue) {
       // The value, when any, is written with '='.
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
-      return {std::nullopt, "option " + name + " needs a value"};
+      return {std::nullopt, Filled(Tr("option %s needs a value"), {name})};
     }
     if (std::string error = rule->apply(options, value); !error.empty())
       return {std::nullopt, error};
   }
   if (standardInput) {
-    if (!options.inputFile.empty()) return {std::nullopt, "give '-' or --input, not both"};
+    if (!options.inputFile.empty()) return {std::nullopt, Tr("give '-' or --input, not both")};
     options.inputFile = "-";
   }
   if (options.help || options.version) return {options, {}};
   if (options.jobs > 1 && options.captchaCommand.empty())
     return {std::nullopt,
-            "--jobs above 1 needs --captcha-command: a person answers one captcha at a time"};
+            Tr("--jobs above 1 needs --captcha-command: a person answers one captcha at a time")};
   if (options.wait && !options.aria2)
-    return {std::nullopt, "--wait follows the downloads of --aria2; give both"};
+    return {std::nullopt, Tr("--wait follows the downloads of --aria2; give both")};
   if (options.aria2 && options.print)
-    return {std::nullopt, "--print and --aria2 hand the files on in two ways; choose one"};
+    return {std::nullopt, Tr("--print and --aria2 hand the files on in two ways; choose one")};
   if (!options.inputFile.empty() && !options.addresses.empty())
     return {std::nullopt,
-            "give page addresses either as arguments or as a list (--input, -), not both"};
+            Tr("give page addresses either as arguments or as a list (--input, -), not both")};
   return {options, {}};
 }
 
 std::string HelpText() {
-  return "Usage: tessaly-cli [OPTION]... [--] PAGE-ADDRESS...\n"
+  return Tr("Usage: tessaly-cli [OPTION]... [--] PAGE-ADDRESS...\n"
          "  or:  tessaly-cli [OPTION]... -\n"
          "Resolve file download pages into their plain, Thunder and FlashGet addresses.\n"
          "\n"
@@ -249,7 +250,7 @@ std::string HelpText() {
          "\n"
          "The service's host is TESSALY_SERVICE_HOST (default 127.0.0.1:8765).\n"
          "Exit status: 0 all resolved (and handed on, and downloaded with --wait),\n"
-         "1 any address or download failed, 2 usage error, 130 interrupted.\n";
+         "1 any address or download failed, 2 usage error, 130 interrupted.\n");
 }
 
 std::string VersionText() { return std::string("tessaly-cli ") + TESSALY_VERSION + "\n"; }

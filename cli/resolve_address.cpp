@@ -17,9 +17,11 @@
 #include "image/captcha_image.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
+#include "translation/translation.h"
 #include "web/page_address.h"
 #include "web/url_parts.h"
 #include "workflow/download_page.h"
+#include "workflow/page_arrival.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
 
@@ -68,7 +70,8 @@ bool WrittenInPlace(const std::string& path) {
 }
 
 std::string WritePicture(const std::string& path, const Bytes& picture) {
-  const std::string failed = "cannot write the captcha picture to '" + ShownInLine(path) + "'";
+  const std::string failed =
+      Filled(Tr("cannot write the captcha picture to '%s'"), {ShownInLine(path)});
   if (WrittenInPlace(path)) {
     const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return failed + ": " + std::strerror(errno);
@@ -97,6 +100,27 @@ void Conclude(AddressResult& result, AddressStatus status, std::string error) {
   result.error = std::move(error);
 }
 
+void ConcludeMissingPage(AddressResult& result, const PageArrival& arrival) {
+  switch (arrival.kind) {
+    case PageArrivalKind::came:
+    case PageArrivalKind::notAsked:
+      return;
+    case PageArrivalKind::notAnAddress:
+      return Conclude(result, AddressStatus::badAddress, PageAddressWords(arrival.problem));
+    case PageArrivalKind::failed:
+      return Conclude(result, AddressStatus::pageFailed,
+                      Filled(Tr("the download page did not come: %s"),
+                             {OutcomeWords(arrival.outcome).value_or(Tr("no answer"))}));
+    case PageArrivalKind::emptyAnswer:
+      return Conclude(result, AddressStatus::pageFailed,
+                      Filled(Tr("the download page did not come: %s"), {Tr("no answer")}));
+    case PageArrivalKind::noFileMarkers:
+      return Conclude(
+          result, AddressStatus::noHashKey,
+          Tr("the page holds no hash key: it is no file's download page, or the file is gone"));
+  }
+}
+
 // Why no picture came, after a colon; empty when nothing says why.
 std::string MissingPictureWords(const std::optional<ExchangeOutcome>& captcha) {
   if (!captcha) return {};
@@ -122,9 +146,10 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
   // the setting's service all the same.
   const std::string serviceHost = PageHost(settings.serviceHost.str());
   if (PageHost(pageAddress) != serviceHost)
-    result.notes.push_back("the page is on " + ShownInLine(PageHost(pageAddress)) +
-                           ", but the captcha and the confirmation go to " +
-                           ShownInLine(serviceHost) + " (TESSALY_SERVICE_HOST)");
+    result.notes.push_back(Filled(
+        Tr("the page is on %s, but the captcha and the confirmation go to %s "
+           "(TESSALY_SERVICE_HOST)"),
+        {ShownInLine(PageHost(pageAddress)), ShownInLine(serviceHost)}));
 
   RetrievalState state;
   TerminalWindow window(*Utf8ToGbk(pageAddress));
@@ -139,19 +164,15 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
     result.downloadPage = state.Get(Field::pageUrl);
     result.description = ParseDescription(state.Get(Field::pageText));
 
-    if (state.Get(Field::hashKey).empty()) {
-      if (auto words = report.page ? OutcomeWords(*report.page) : std::nullopt)
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
-      else if (state.Get(Field::pageText).empty())
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: no answer");
-      else
-        Conclude(result, AddressStatus::noHashKey,
-                 "the page holds no hash key: it is no file's download page, or the file is gone");
+    const PageArrival arrival = report.arrival.value_or(
+        PageArrivalOf(report.page, state.Get(Field::pageText), state.Get(Field::hashKey)));
+    if (PageMissing(arrival)) {
+      ConcludeMissingPage(result, arrival);
       return result;
     }
     if (picture.empty()) {
       Conclude(result, AddressStatus::noCaptcha,
-               "no captcha picture came" + MissingPictureWords(report.captcha));
+               Tr("no captcha picture came") + MissingPictureWords(report.captcha));
       return result;
     }
     if (!options.captchaFile.empty())
@@ -168,10 +189,11 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
     std::optional<Text> code;
     if (!answer.code.empty()) code = Utf8ToGbk(answer.code);
     if (!code) {
-      lastFailure = answer.code.empty() ? answer.failure : "the answer is not valid UTF-8";
+      lastFailure = answer.code.empty() ? answer.failure : Tr("the answer is not valid UTF-8");
       Conclude(result, AddressStatus::noAnswer, lastFailure);
       if (answer.giveUp) return result;
-      if (attempt < attempts) result.notes.push_back(lastFailure + "; asking again");
+      if (attempt < attempts)
+        result.notes.push_back(Filled(Tr("%s; asking again"), {lastFailure}));
       continue;
     }
 
@@ -180,19 +202,23 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
     const std::optional<ExchangeOutcome> confirmation = state.Report().confirmation;
     CopyFields(state, result);
     const std::optional<std::string> words =
-        confirmation ? OutcomeWords(*confirmation) : "the exchange was stopped";
+        confirmation ? OutcomeWords(*confirmation) : Tr("the exchange was stopped");
     if (words) {
-      Conclude(result, AddressStatus::confirmFailed, "the confirmation did not come: " + *words);
+      Conclude(result, AddressStatus::confirmFailed,
+               Filled(Tr("the confirmation did not come: %s"), {*words}));
       return result;
     }
     if (!IsCaptchaRejected(state.Get(Field::plainAddress))) {
       Conclude(result, AddressStatus::resolved, {});
       return result;
     }
-    lastFailure = "the service refused the captcha";
+    lastFailure = Tr("the service refused the captcha");
     Conclude(result, AddressStatus::captchaRefused,
-             lastFailure + (attempts > 1 ? " " + std::to_string(attempts) + " times" : ""));
-    if (attempt < attempts) result.notes.push_back(lastFailure + "; fetching a new one");
+             attempts > 1 ? Filled(Tr("the service refused the captcha %s times"),
+                                   {std::to_string(attempts)})
+                          : lastFailure);
+    if (attempt < attempts)
+      result.notes.push_back(Filled(Tr("%s; fetching a new one"), {lastFailure}));
   }
   return result;
 }

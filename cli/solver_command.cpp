@@ -18,6 +18,7 @@
 
 #include "cli/interruption.h"
 #include "cli/terminal_text.h"
+#include "translation/translation.h"
 
 extern char** environ;
 
@@ -67,7 +68,7 @@ class PictureFile {
         std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tessaly-captcha-XXXXXX.jpg";
     const ScratchFile made = CreateScratchFile(pattern, 4);  // mode 0600
     if (made.fd < 0) {
-      error_ = std::string("cannot create the captcha file: ") + std::strerror(made.error);
+      error_ = Filled(Tr("cannot create the captcha file: %s"), {std::strerror(made.error)});
       return;
     }
     path_ = pattern;
@@ -79,7 +80,7 @@ class PictureFile {
       const ssize_t written = write(fd, left.data(), left.size());
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
-        error_ = std::string("cannot write the captcha file: ") + std::strerror(errno);
+        error_ = Filled(Tr("cannot write the captcha file: %s"), {std::strerror(errno)});
         return;
       }
       left.remove_prefix(static_cast<std::size_t>(written));
@@ -114,10 +115,10 @@ struct Spawned {
 Spawned Spawn(const std::string& command, const std::string& argument, int out) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return {-1, "cannot prepare the solver"};
+  if (posix_spawn_file_actions_init(&actions) != 0) return {-1, Tr("cannot prepare the solver")};
   if (posix_spawnattr_init(&attributes) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    return {-1, "cannot prepare the solver"};
+    return {-1, Tr("cannot prepare the solver")};
   }
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -138,7 +139,7 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
       posix_spawnattr_setsigmask(&attributes, &none) == 0;
   Spawned spawned;
   if (!ready) {
-    spawned.error = "cannot prepare the solver";
+    spawned.error = Tr("cannot prepare the solver");
   } else {
     std::string program = command;
     std::string path = argument;
@@ -148,7 +149,8 @@ Spawned Spawn(const std::string& command, const std::string& argument, int out) 
                                    environment.data());
     if (error != 0) {
       spawned.pid = -1;
-      spawned.error = "cannot run the captcha solver '" + command + "': " + std::strerror(error);
+      spawned.error =
+          Filled(Tr("cannot run the captcha solver '%s': %s"), {command, std::strerror(error)});
     }
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -240,11 +242,13 @@ std::string SolverProgramProblem(const std::string& command) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            access(path.c_str(), X_OK) == 0;
   };
-  const std::string failed = "cannot run the captcha solver '" + ShownInLine(command) + "': ";
+  const auto failed = [&command](const char* why) {
+    return Filled(Tr("cannot run the captcha solver '%s': %s"), {ShownInLine(command), why});
+  };
   if (command.find('/') != std::string::npos) {
     if (runnable(command)) return {};
-    return failed +
-           (access(command.c_str(), F_OK) == 0 ? std::strerror(EACCES) : std::strerror(ENOENT));
+    return failed(access(command.c_str(), F_OK) == 0 ? std::strerror(EACCES)
+                                                     : std::strerror(ENOENT));
   }
   // As posix_spawnp looks for it.
   const char* path = std::getenv("PATH");
@@ -257,7 +261,7 @@ std::string SolverProgramProblem(const std::string& command) {
     if (colon == std::string_view::npos) break;
     folders.remove_prefix(colon + 1);
   }
-  return failed + "no such program on PATH";
+  return failed(Tr("no such program on PATH"));
 }
 
 SolverCommand::SolverCommand(std::string command, std::chrono::seconds timeout)
@@ -269,7 +273,7 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
 
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0)
-    return {{}, std::string("cannot make a pipe for the solver: ") + std::strerror(errno), false};
+    return {{}, Filled(Tr("cannot make a pipe for the solver: %s"), {std::strerror(errno)}), false};
   ScopedFd readEnd(ends[0]);
   ScopedFd writeEnd(ends[1]);
   std::string spawnError;
@@ -279,7 +283,7 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
     return spawned.pid;
   });
   writeEnd.Reset();  // the solver holds the only write end now
-  if (solver.ending) return {{}, "the program is ending", true};
+  if (solver.ending) return {{}, Tr("the program is ending"), true};
   if (solver.group < 0) return {{}, spawnError, true};
 
   const SolverEnd end = AwaitSolver(solver.group, readEnd.get(), Clock::now() + timeout_);
@@ -297,19 +301,22 @@ CaptchaAnswer SolverCommand::Answer(const CaptchaQuestion& question) {
 
   if (!inTime)
     return {{},
-            "the captcha solver gave no answer within " + std::to_string(timeout_.count()) +
-                " s and was stopped",
+            Filled(Tr("the captcha solver gave no answer within %s s and was stopped"),
+                   {std::to_string(timeout_.count())}),
             false};
-  if (status == -1) return {{}, "the captcha solver could not be waited for", false};
+  if (status == -1) return {{}, Tr("the captcha solver could not be waited for"), false};
   if (WIFSIGNALED(status))
-    return {
-        {}, "the captcha solver was ended by signal " + std::to_string(WTERMSIG(status)), false};
+    return {{},
+            Filled(Tr("the captcha solver was ended by signal %s"),
+                   {std::to_string(WTERMSIG(status))}),
+            false};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
     return {{},
-            "the captcha solver failed with exit status " + std::to_string(WEXITSTATUS(status)),
+            Filled(Tr("the captcha solver failed with exit status %s"),
+                   {std::to_string(WEXITSTATUS(status))}),
             false};
   const std::string code = TrimmedLine(end.line);
-  if (code.empty()) return {{}, "the captcha solver printed no answer", false};
+  if (code.empty()) return {{}, Tr("the captcha solver printed no answer"), false};
   return {code, {}, false};
 }
 

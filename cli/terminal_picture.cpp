@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "image/jpeg_display.h"
@@ -68,6 +69,22 @@ ChafaCanvasMode CanvasModeFor(const ChafaTermInfo* info) {
   if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
     return CHAFA_CANVAS_MODE_INDEXED_16;
   return CHAFA_CANVAS_MODE_FGBG;
+}
+
+// libchafa takes a terminal it does not know ("xterm", "rxvt", "dumb") for
+// one of 256 colours. Only what the terminal declares counts here: a TERM of
+// 256 colours or direct colour, or COLORTERM, which terminals of 24-bit
+// colour set.
+bool DeclaresManyColours(gchar** environment) {
+  const gchar* colourTerm = g_environ_getenv(environment, "COLORTERM");
+  if (colourTerm != nullptr &&
+      (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
+    return true;
+  const gchar* term = g_environ_getenv(environment, "TERM");
+  if (term == nullptr) return false;
+  const std::string_view name(term);
+  return name.find("256col") != std::string_view::npos ||
+         name.find("direct") != std::string_view::npos;
 }
 
 // Symbols beyond ASCII only where the terminal's locale can show them.
@@ -164,7 +181,12 @@ TerminalPicture DrawPictureForTerminal(const Bytes& jpeg, int columns) {
   const Cells cells = CanvasCells(columns, picture.width, picture.height);
   chafa_canvas_config_set_geometry(config.get(), cells.columns, cells.rows);
   chafa_canvas_config_set_pixel_mode(config.get(), PixelModeFor(result.kind));
-  chafa_canvas_config_set_canvas_mode(config.get(), CanvasModeFor(info.get()));
+  const ChafaCanvasMode canvasMode = CanvasModeFor(info.get());
+  chafa_canvas_config_set_canvas_mode(config.get(), canvasMode);
+  result.fewColours = result.kind == PictureKind::symbols &&
+                      ((canvasMode != CHAFA_CANVAS_MODE_TRUECOLOR &&
+                        canvasMode != CHAFA_CANVAS_MODE_INDEXED_256) ||
+                       !DeclaresManyColours(environment.get()));
   ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
   if (!symbols) return {};
   chafa_symbol_map_add_by_tags(symbols.get(),

@@ -13,6 +13,9 @@ enum class PictureKind { symbols, sixels, kitty, iterm };
 struct TerminalPicture {
   std::string output;  // escape sequences and symbols, ending with the colours reset
   PictureKind kind = PictureKind::symbols;
+  // Symbols in fewer than 256 colours: a captcha's strokes blur into its
+  // noise there, and the user is better served by a picture of its own.
+  bool fewColours = false;
 };
 
 // The JPEG captcha as terminal output at most `columns` wide; empty output

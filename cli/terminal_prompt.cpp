@@ -10,6 +10,7 @@
 #include "cli/interruption.h"
 #include "cli/terminal_picture.h"
 #include "cli/terminal_text.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 namespace {
@@ -53,23 +54,31 @@ bool TerminalPrompt::ReadLine(std::string& line) {
 }
 
 CaptchaAnswer TerminalPrompt::Answer(const CaptchaQuestion& question) {
-  if (fd_ < 0) return {{}, "no terminal to ask the captcha on (use --captcha-command)", true};
+  if (fd_ < 0) return {{}, Tr("no terminal to ask the captcha on (use --captcha-command)"), true};
   std::lock_guard lock(mutex_);
   std::string text = "\n" + ShownInLine(question.pageAddress) + "\n";
   if (!question.description.empty()) text += ShownInLine(question.description, 400) + "\n";
   const TerminalPicture picture = DrawPictureForTerminal(question.picture, PictureColumns(fd_));
   if (!picture.output.empty()) NotePictureDrawn(fd_);
   if (!question.previousFailure.empty()) text += question.previousFailure + ".\n";
-  text += picture.output.empty() ? "(the captcha picture cannot be shown here)\n" : picture.output;
-  text += "Captcha (";
-  if (question.attempts > 1)
-    text += "try " + std::to_string(question.attempt) + " of " + std::to_string(question.attempts) +
-            ", ";
-  text += "Enter alone for a new one): ";
-  if (!Write(text)) return {{}, "cannot write to the terminal", true};
+  text += picture.output.empty() ? Filled("(%s)\n", {Tr("the captcha picture cannot be shown here")})
+                                 : picture.output;
+  // Said once a run: the same terminal gives every captcha the same colours.
+  if ((picture.output.empty() || picture.fewColours) && !suggestedElsewhere_) {
+    suggestedElsewhere_ = true;
+    text += picture.output.empty() ? "" : Tr("This terminal shows fewer than 256 colours. ");
+    text += Tr("To see the captcha larger, run tessaly-cli with --captcha-command "
+               "tessaly-captcha-dialog on a desktop, or with --captcha-file FILE and open FILE "
+               "in a picture viewer.\n");
+  }
+  text += question.attempts > 1
+              ? Filled(Tr("Captcha (try %s of %s, Enter alone for a new one): "),
+                       {std::to_string(question.attempt), std::to_string(question.attempts)})
+              : Tr("Captcha (Enter alone for a new one): ");
+  if (!Write(text)) return {{}, Tr("cannot write to the terminal"), true};
 
   std::string line;
-  if (!ReadLine(line)) return {{}, "the terminal gave no captcha (end of input)", true};
+  if (!ReadLine(line)) return {{}, Tr("the terminal gave no captcha (end of input)"), true};
   const std::string code = TrimmedLine(line);
   if (code.empty()) return {.newCaptcha = true};
   return {code, {}, false};

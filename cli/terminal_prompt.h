@@ -24,6 +24,7 @@ class TerminalPrompt : public CaptchaSource {
 
   std::mutex mutex_;  // one question on the terminal at a time
   int fd_ = -1;
+  bool suggestedElsewhere_ = false;  // under mutex_
 };
 
 }  // namespace tessaly::cli

@@ -1,7 +1,8 @@
 # Two Debian packages built by CPack from the install rules in one run:
 # `cpack -G DEB` in a built build folder (with Ninja, cpack packs what is built
 # and builds nothing; tests/package/package_test.sh checks the result).
-#   tessaly               the window, tessaly-cli, their manual pages and completions,
+#   tessaly               the window, tessaly-cli, tessaly-captcha-dialog, their
+#                         manual pages and completions,
 #                         the desktop entry, the icons and the metainfo
 #                         (install component "main", the default of every rule);
 #   tessaly-demo-service  the loopback stand-in for the service (component "demo"),
@@ -60,7 +61,9 @@ double click and can hand the file to a running aria2 daemon.
 .
 The package also holds tessaly-cli, the same work on a terminal: it draws each
 captcha in the terminal or hands it to a solver program, resolves many pages
-at once, and prints the addresses, JSON, or curl, wget or aria2c commands.")
+at once, and prints the addresses, JSON, or curl, wget or aria2c commands.
+tessaly-captcha-dialog is a solver for it that shows each captcha enlarged in a
+small dialog on the desktop and takes the code typed there.")
 
 set(CPACK_DEBIAN_DEMO_PACKAGE_NAME tessaly-demo-service)
 set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION net)

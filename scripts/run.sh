@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds only the window and the demo service (in
-# build-run/, no tests or benchmarks), and opens Tessaly against the local demo
-# service and a loopback aria2 daemon; both stop when the window closes.
+# Installs what running needs, builds the window, tessaly-cli, its captcha
+# dialog and the demo service (in build-run/, no tests or benchmarks), and
+# opens Tessaly against the local demo service and a loopback aria2 daemon;
+# both stop when the window closes. Meanwhile tessaly-cli can be tried against
+# the same service from another terminal: the script says how.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,11 +18,13 @@ bash scripts/setup.sh
 build="build-run"
 # Configured once; later builds re-run CMake by themselves when a CMakeLists
 # changes. Release: without debug information the build takes a quarter less.
-if [[ ! -f $build/build.ninja ]]; then
+# A folder configured before the command line was built here is configured again.
+if [[ ! -f $build/build.ninja ]] || grep -q '^TESSALY_BUILD_CLI:BOOL=OFF' "$build/CMakeCache.txt"; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF \
-    -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=OFF >/dev/null
+    -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=ON >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target tessaly tessaly_demo_service
+cmake --build "$build" -j "$(nproc)" --target tessaly tessaly_demo_service tessaly-cli \
+  tessaly-captcha-dialog tessaly_messages
 
 port=${TESSALY_DEMO_PORT:-8765}
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -116,6 +120,11 @@ fi
 
 echo "aria2 daemon: JSON-RPC on http://127.0.0.1:$rpc_port/jsonrpc, saving into $downloads"
 echo "Paste http://127.0.0.1:$port/file/1001 (or /file/1002, /file/1003) into the address box and click 获取验证码."
+echo
+echo "The command line, from another terminal while the window is open (each captcha in a dialog):"
+echo "  export PATH=\"$PWD/$build/cli:$PWD/$build/captcha_dialog:\$PATH\" TESSALY_SERVICE_HOST=127.0.0.1:$port"
+echo "  tessaly-cli --captcha-command tessaly-captcha-dialog --jobs 3 http://127.0.0.1:$port/file/100{1,2,3}"
+echo "To keep tessaly, tessaly-cli and the dialog on PATH (in ~/.local/bin):   cmake --install $build --prefix ~/.local"
 # The window runs in the background so that a signal to this script reaches
 # the trap at once, which then closes the window too.
 "$build/app/tessaly" &

@@ -44,6 +44,15 @@ bool AddressIntake::TakeLinkInPageBox() {
 
 std::optional<Text> AddressIntake::TakeLink(std::string_view link) {
   hooks_.stopSteps();
+  // One rule for every way a link comes (the command line, a second start, a
+  // drop, the page address box): it replaces the retrieval under way. The
+  // page address box shows the link, and the captcha of the old page, its
+  // picture and a code typed for it go, with the step that would post it.
+  window_->SetEditText(controls::kPageAddressBox, Utf8BytesToGbk(Bytes(link)));
+  window_->SetEditText(controls::kCaptchaBox, {});
+  window_->SetPicture(controls::kCaptchaPicture, {});
+  window_->SetButtonDisabled(controls::kGetAddressButton, true);
+  window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   const LinkDecoding decoding = DecodeWrappedLink(link);
   Text plain;
   Text thunder;

@@ -5,6 +5,7 @@
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "workflow/failure_messages.h"
 
 namespace tessaly {
 namespace {
@@ -62,26 +63,6 @@ const char* RefusalWordsOf(LinkRefusal refusal) {
   return "";
 }
 
-const char* ProblemWordsOf(PageAddressProblem problem) {
-  switch (problem) {
-    case PageAddressProblem::none:
-      return "";
-    case PageAddressProblem::empty:
-      return "地址是空的";
-    case PageAddressProblem::tooLong:
-      return "地址太长";
-    case PageAddressProblem::zeroByte:
-      return "地址含有零字节";
-    case PageAddressProblem::notUtf8:
-      return "地址不是有效的 UTF-8 文本";
-    case PageAddressProblem::notHttp:  // the links' line says it (RefusedAddressLine)
-      return "";
-    case PageAddressProblem::noHost:
-      return "地址里没有主机名";
-  }
-  return "";
-}
-
 }  // namespace
 
 Text DecodedLinkLine(const DecodedLink& link) {
@@ -108,7 +89,7 @@ Text RefusedLinkLine(LinkRefusal refusal) {
 Text RefusedAddressLine(PageAddressProblem problem) {
   // Another scheme: the text is neither kind, as the window always said.
   if (problem == PageAddressProblem::notHttp) return RefusedLinkLine(LinkRefusal::notALink);
-  return ConcatText(GbkLiteral("没有打开这个地址："), GbkLiteral(ProblemWordsOf(problem)));
+  return ConcatText(GbkLiteral("没有打开这个地址："), PageAddressProblemWords(problem));
 }
 
 }  // namespace tessaly

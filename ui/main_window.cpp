@@ -26,6 +26,7 @@
 #include "ui/main_window_accessible.h"
 #include "ui/main_window_look.h"
 #include "ui/window_icon.h"
+#include "ui/wrapping_label.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -153,7 +154,7 @@ void MainWindow::BuildControls() {
   homePage->setFocusPolicy(Qt::TabFocus);
   homePage->installEventFilter(this);
 
-  auto* info = Place<QLabel>(upper, kInfoLabel, {193, 49, 335, 80});
+  auto* info = Place<WrappingLabel>(upper, kInfoLabel, {193, 49, 335, 80});
   ReadLabelAsText(info);  // before Qt is first asked about it
   info->setTextFormat(Qt::PlainText);
   info->setText(LabelText(QString::fromUtf8(kInstructions)));

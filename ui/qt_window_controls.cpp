@@ -5,30 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "image/jpeg_display.h"
+#include "ui/picture_image.h"
 #include "ui/post_to_window_thread.h"
 #include "web/thread.h"
 
 namespace tessaly {
-namespace {
-
-// The picture's pixels, decoded on the calling thread so the window's thread
-// only shows them. No picture gives a null image.
-QImage ToImage(const Bytes& jpeg) {
-  std::optional<DecodedPicture> picture = DecodeJpegForDisplay(jpeg);
-  if (!picture) return {};
-  const QImage::Format format =
-      picture->channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-  // The image takes the decoded pixels over instead of copying them.
-  auto pixels = std::make_unique<std::vector<std::uint8_t>>(std::move(picture->pixels));
-  QImage image(
-      pixels->data(), picture->width, picture->height, picture->width * picture->channels, format,
-      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels.get());
-  if (!image.isNull()) pixels.release();  // the image frees them now; a null one never would
-  return image;
-}
-
-}  // namespace
 
 QtWindowControls::QtWindowControls(MainWindow* window)
     : window_(window), receiver_(new WindowThreadInbox(window)) {
@@ -148,7 +129,7 @@ void QtWindowControls::SetButtonDisabled(std::string_view control, bool disabled
 }
 
 void QtWindowControls::SetPicture(std::string_view control, const Bytes& image) {
-  Apply([name = std::string(control), picture = ToImage(image)](MainWindow& window) {
+  Apply([name = std::string(control), picture = JpegToImage(image)](MainWindow& window) {
     window.SetPicture(name, picture);
   });
 }

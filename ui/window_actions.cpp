@@ -13,6 +13,14 @@
 namespace tessaly {
 namespace {
 
+// The home page did not open: why, and the address to open by hand.
+Text NotOpenedLine(OpenOutcome how, const Text& page) {
+  const char* why = how == OpenOutcome::noHandler
+                        ? "没有打开网页：找不到 xdg-open，请安装 xdg-utils"
+                        : "没有打开网页：没有可用的浏览器";
+  return ConcatText(GbkLiteral(why), "\r\n", page);
+}
+
 constexpr int kCurrentUser = 3;
 constexpr const char* kStartPagePath = "Software\\Microsoft\\Internet Explorer\\Main\\Start Page";
 
@@ -124,7 +132,13 @@ void WindowActions::OnCopyAddress(std::string_view box) {
   window_->SetLabelCaption(controls::kInfoLabel, ConcatText(GbkLiteral(target.message), address));
 }
 
-void WindowActions::OnOpenHomePage() { OpenUrl(settings_->homePage); }
+void WindowActions::OnOpenHomePage() {
+  // Without a browser the click would do nothing at all: the label says so.
+  OpenUrlThen(settings_->homePage, [window = window_, page = settings_->homePage](OpenOutcome how) {
+    if (how != OpenOutcome::opened)
+      window->SetLabelCaption(controls::kInfoLabel, NotOpenedLine(how, page));
+  });
+}
 
 void WindowActions::OnClosing() {
   StopThread(state_->workerThread);

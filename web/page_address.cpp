@@ -2,6 +2,7 @@
 
 #include "text/ascii_case.h"
 #include "text/utf8.h"
+#include "translation/translation.h"
 #include "web/url_parts.h"
 
 namespace tessaly {
@@ -55,19 +56,20 @@ std::string PageAddressWords(PageAddressProblem problem) {
     case PageAddressProblem::none:
       return {};
     case PageAddressProblem::empty:
-      return "the page address is empty";
+      return Tr("the page address is empty");
     case PageAddressProblem::tooLong:
-      return "the page address is longer than " + std::to_string(kLongestPageAddress) + " bytes";
+      return Filled(Tr("the page address is longer than %s bytes"),
+                    {std::to_string(kLongestPageAddress)});
     case PageAddressProblem::zeroByte:
-      return "the page address holds a zero byte";
+      return Tr("the page address holds a zero byte");
     case PageAddressProblem::notUtf8:
-      return "the page address is not valid UTF-8";
+      return Tr("the page address is not valid UTF-8");
     case PageAddressProblem::notHttp:
-      return "the page address is no http or https address";
+      return Tr("the page address is no http or https address");
     case PageAddressProblem::noHost:
-      return "the page address names no host";
+      return Tr("the page address names no host");
   }
-  return "the page address cannot be read";
+  return Tr("the page address cannot be read");
 }
 
 }  // namespace tessaly

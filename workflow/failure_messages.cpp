@@ -38,6 +38,52 @@ Text CaptchaFailureLine(const ExchangeOutcome& outcome) {
   return ConcatText(GbkLiteral("验证码图片："), line);
 }
 
+Text PageAddressProblemWords(PageAddressProblem problem) {
+  switch (problem) {
+    case PageAddressProblem::none:
+    case PageAddressProblem::notHttp:
+      return {};
+    case PageAddressProblem::empty:
+      return GbkLiteral("地址是空的");
+    case PageAddressProblem::tooLong:
+      return GbkLiteral("地址太长");
+    case PageAddressProblem::zeroByte:
+      return GbkLiteral("地址含有零字节");
+    case PageAddressProblem::notUtf8:
+      return GbkLiteral("地址不是有效的 UTF-8 文本");
+    case PageAddressProblem::noHost:
+      return GbkLiteral("地址里没有主机名");
+  }
+  return {};
+}
+
+Text PageMissingLine(const PageArrival& arrival) {
+  Text why;
+  switch (arrival.kind) {
+    case PageArrivalKind::came:
+    case PageArrivalKind::notAsked:
+      return {};
+    case PageArrivalKind::notAnAddress: {
+      const Text words = arrival.problem == PageAddressProblem::notHttp
+                             ? GbkLiteral("它不是 http 或 https 地址")
+                             : PageAddressProblemWords(arrival.problem);
+      return ConcatText(GbkLiteral("这不是下载页面的地址："), words,
+                        GbkLiteral("\r\n请输入文件下载页面的地址，再点击 获取验证码"));
+    }
+    case PageArrivalKind::failed:
+      why = ExchangeFailureLine(arrival.outcome);
+      break;
+    case PageArrivalKind::emptyAnswer:
+      why = GbkLiteral("服务器的回应是空的");
+      break;
+    case PageArrivalKind::noFileMarkers:
+      why = GbkLiteral("这一页里没有文件的信息，文件可能已经不在了");
+      break;
+  }
+  return ConcatText(GbkLiteral("下载页面没有取到："), why,
+                    GbkLiteral("\r\n请检查页面地址，再点击 获取验证码"));
+}
+
 const Text& ImageLibraryMissingLine() {
   return GbkLiteral("无法加载 libgd (libgd.so.3)，不能显示验证码");
 }

@@ -35,12 +35,19 @@ void RetrievalState::Record(Exchange exchange, std::optional<ExchangeOutcome> ou
   }
 }
 
+void RetrievalState::RecordArrival(std::optional<PageArrival> arrival) {
+  std::lock_guard lock(mutex_);
+  if (released_ || CurrentThreadStopRequested()) return;
+  report_.arrival = arrival;
+}
+
 std::optional<Text> RetrievalState::TakeConfirmBody(
     const Text& captcha, std::optional<std::uint64_t> captchaStepsBefore) {
   std::lock_guard lock(mutex_);
   if (released_ || CurrentThreadStopRequested()) return std::nullopt;
   if (captchaStepsBefore && (*captchaStepsBefore != lastStepMarked_ || !pageShown_))
     return std::nullopt;
+  if (report_.arrival && PageMissing(*report_.arrival)) return std::nullopt;
   Text body = BuildConfirmBody(fields_[static_cast<std::size_t>(Field::fileId)],
                                fields_[static_cast<std::size_t>(Field::hashKey)], captcha);
   fields_[static_cast<std::size_t>(Field::confirmBody)] = body;

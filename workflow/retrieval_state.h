@@ -14,6 +14,7 @@
 #include "text/types.h"
 #include "web/exchange_outcome.h"
 #include "web/thread.h"
+#include "workflow/page_arrival.h"
 
 namespace tessaly {
 
@@ -35,6 +36,8 @@ struct StepReport {
   std::optional<ExchangeOutcome> page;          // the download page (captcha step)
   std::optional<ExchangeOutcome> captcha;       // the captcha picture (captcha step)
   std::optional<ExchangeOutcome> confirmation;  // the posted captcha (address step)
+  // Whether the page of the last captcha step came; none before one decided.
+  std::optional<PageArrival> arrival;
 };
 
 enum class Exchange { page, captcha, confirmation };
@@ -49,6 +52,9 @@ class RetrievalState {
   // The outcome of one exchange; none clears it.
   void Record(Exchange exchange, std::optional<ExchangeOutcome> outcome);
   StepReport Report() const;
+  // Whether the calling captcha step's page came; none clears it. Dropped
+  // when the calling step has been told to stop.
+  void RecordArrival(std::optional<PageArrival> arrival);
 
   // The confirmation body for the typed `captcha`, made from the file id and
   // hash key as they stand and kept in confirmBody, all in one step under the
@@ -56,8 +62,9 @@ class RetrievalState {
   // when the confirmation was asked for), none when a newer captcha step has
   // been marked since, or the page that step fetched was not wholly kept and
   // shown: the values would then be of no one page, or of a page whose
-  // picture the user never saw. None too once released or when the calling
-  // step has been told to stop.
+  // picture the user never saw. None too when the last captcha step's page
+  // did not come, once released, or when the calling step has been told to
+  // stop.
   std::optional<Text> TakeConfirmBody(const Text& captcha,
                                       std::optional<std::uint64_t> captchaStepsBefore);
   // The calling captcha step has kept its page's values and shown its

@@ -8,6 +8,7 @@
 #include "workflow/control_names.h"
 #include "workflow/download_page.h"
 #include "workflow/failure_messages.h"
+#include "workflow/page_arrival.h"
 #include "workflow/result_page.h"
 
 namespace tessaly {
@@ -34,6 +35,14 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
 
   state.Record(Exchange::page, std::nullopt);
   state.Record(Exchange::captcha, std::nullopt);
+  state.RecordArrival(std::nullopt);
+  // Text that is no address goes nowhere: fetching it would only fail later
+  // with words about the network.
+  if (const auto noAddress = NoAddressArrival(state.Get(Field::pageUrl))) {
+    state.RecordArrival(noAddress);
+    window.SetLabelCaption(controls::kInfoLabel, PageMissingLine(*noAddress));
+    return;
+  }
   Text pageUrl = state.Get(Field::pageUrl);
   ExchangeOutcome pageOutcome;
   const Bytes page = TimedRequest(pageUrl, {.outcome = &pageOutcome});
@@ -44,9 +53,13 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
   const Text pageText = Utf8BytesToGbk(page);
   state.Set(Field::pageText, pageText);
   const Text description = ParseDescription(pageText);
-  const Text pageFailure = ExchangeFailureLine(pageOutcome);
-  window.SetLabelCaption(controls::kInfoLabel, pageFailure.empty() ? description : pageFailure);
-  state.Set(Field::hashKey, ParseHashKey(pageText));
+  const Text hashKey = ParseHashKey(pageText);
+  const PageArrival arrival = PageArrivalOf(pageOutcome, pageText, hashKey);
+  state.RecordArrival(arrival);
+  const bool pageMissing = PageMissing(arrival);
+  window.SetLabelCaption(controls::kInfoLabel,
+                         pageMissing ? PageMissingLine(arrival) : description);
+  state.Set(Field::hashKey, hashKey);
 
   Text captchaUrl = CaptchaUrl(settings.serviceHost, state.Get(Field::fileId));
   ExchangeOutcome captchaOutcome;
@@ -62,7 +75,7 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
   state.PageShown();
 
   // The page's own failure, already shown, says enough.
-  if (!picture.empty() || !pageFailure.empty()) return;
+  if (!picture.empty() || pageMissing) return;
   const Text line = MissingPictureLine(captchaOutcome);
   if (!line.empty())
     window.SetLabelCaption(controls::kInfoLabel,
@@ -76,7 +89,14 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
   // Whether it goes out and what it carries are decided together: a newer
   // captcha step can be marked at any moment between two separate reads.
   const std::optional<Text> body = state.TakeConfirmBody(captcha, captchaStepsBefore);
-  if (!body) return;
+  if (!body) {
+    // Nothing to confirm for a page that did not come: say so again rather
+    // than call the code wrong.
+    const std::optional<PageArrival> arrival = state.Report().arrival;
+    if (arrival && PageMissing(*arrival) && !Stopped())
+      window.SetLabelCaption(controls::kInfoLabel, PageMissingLine(*arrival));
+    return;
+  }
   state.Set(Field::pageUrl, ConfirmUrl(settings.serviceHost));
 
   state.Record(Exchange::confirmation, std::nullopt);

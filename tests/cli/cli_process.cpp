@@ -62,6 +62,11 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
     const std::size_t equals = line.find('=');
     if (equals != std::string::npos) merged[line.substr(0, equals)] = line.substr(equals + 1);
   }
+  // The tests read English messages, whatever language the developer speaks;
+  // a case that tests the language sets these itself.
+  merged["LC_ALL"] = "";
+  merged["LANGUAGE"] = "";
+  merged["LC_MESSAGES"] = "C";
   for (const auto& [name, value] : environment) merged[name] = value;
   std::vector<std::string> envLines;
   for (const auto& [name, value] : merged) envLines.push_back(name + "=" + value);

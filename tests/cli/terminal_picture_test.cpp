@@ -43,16 +43,20 @@ class TerminalPictureTest : public ::testing::TestWithParam<Shape> {
   // The terminal is told from TERM; later tests get the one they had.
   void SetUp() override {
     if (const char* term = std::getenv("TERM")) savedTerm_ = term;
+    if (const char* colours = std::getenv("COLORTERM")) savedColourTerm_ = colours;
+    unsetenv("COLORTERM");  // it would raise any terminal to all colours
   }
   void TearDown() override {
     if (savedTerm_)
       setenv("TERM", savedTerm_->c_str(), 1);
     else
       unsetenv("TERM");
+    if (savedColourTerm_) setenv("COLORTERM", savedColourTerm_->c_str(), 1);
   }
 
  private:
   std::optional<std::string> savedTerm_;
+  std::optional<std::string> savedColourTerm_;
 };
 
 TEST_P(TerminalPictureTest, StaysWithinTheTerminal) {
@@ -80,6 +84,31 @@ TEST_P(TerminalPictureTest, StaysWithinTheTerminal) {
       }
       EXPECT_LE(cells, 60u) << shape.name;
     }
+  }
+}
+
+// Below 256 colours the prompt suggests a picture of its own: the terminal's
+// colours decide, as each terminal type declares them.
+TEST_F(TerminalPictureTest, FewColoursAreNoted) {
+  const Bytes jpeg = StripedJpeg(100, 40);
+  ASSERT_FALSE(jpeg.empty());
+  const struct {
+    const char* term;
+    const char* colourTerm;  // COLORTERM, or none
+    bool fewColours;
+  } rows[] = {{"xterm-256color", nullptr, false}, {"xterm-direct", nullptr, false},
+              {"linux", nullptr, true},           {"dumb", nullptr, true},
+              {"rxvt", nullptr, true},            {"xterm", nullptr, true},
+              {"xterm", "truecolor", false},      {"xterm-kitty", nullptr, false}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(setenv("TERM", row.term, 1), 0);
+    if (row.colourTerm)
+      ASSERT_EQ(setenv("COLORTERM", row.colourTerm, 1), 0);
+    else
+      unsetenv("COLORTERM");
+    const TerminalPicture picture = DrawPictureForTerminal(jpeg, 60);
+    ASSERT_FALSE(picture.output.empty()) << row.term;
+    EXPECT_EQ(picture.fewColours, row.fewColours) << row.term;
   }
 }
 

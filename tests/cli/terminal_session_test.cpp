@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -207,14 +207,35 @@ class BatchProgressSessionTest : public ::testing::Test, protected SolverService
   Tmux tmux;
 };
 
+// Whether `text` holds "N of M done, K failed, R addresses/s" (M and R may be
+// "?", R is digits and points) starting at `at`.
+bool ProgressAt(std::string_view text, std::size_t at) {
+  const auto span = [&](std::string_view allowed, bool question) {
+    if (question && text.substr(at, 1) == "?") return ++at, true;
+    const std::size_t start = at;
+    while (at < text.size() && allowed.find(text[at]) != std::string_view::npos) ++at;
+    return at > start;
+  };
+  const auto word = [&](std::string_view expected) {
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  };
+  return span("0123456789", false) && word(" of ") && span("0123456789", true) &&
+         word(" done, ") && span("0123456789", false) && word(" failed, ") &&
+         span("0123456789.", true) && word(" addresses/s");
+}
+
 // The screen's lines that are the progress line.
 std::vector<std::string> ProgressLines(const std::string& screen) {
-  static const std::regex line(
-      R"([0-9]+ of (\?|[0-9]+) done, [0-9]+ failed, ([0-9.]+|\?) addresses/s)");
   std::vector<std::string> found;
   std::istringstream lines(screen);
   for (std::string text; std::getline(lines, text);)
-    if (std::regex_search(text, line)) found.push_back(text);
+    for (std::size_t at = 0; at < text.size(); ++at)
+      if (ProgressAt(text, at)) {
+        found.push_back(text);
+        break;
+      }
   return found;
 }
 

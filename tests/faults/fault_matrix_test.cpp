@@ -74,6 +74,11 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
 
+// The label when the download page did not come, as the window shows it.
+std::string PageMissing(const std::string& why) {
+  return "下载页面没有取到：" + why + "\n请检查页面地址，再点击 获取验证码";
+}
+
 // The longest the window's thread may go without answering.
 milliseconds ResponsivenessLimit() { return testing::Scaled(milliseconds(100)); }
 
@@ -195,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"pageStopsMidBody",
                   Raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PageWith(kDescription)),
-                  GoodCaptcha, "服务器的回应中途断开，没有收全", true},
-        FaultCase{"pageClosesMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), GoodCaptcha, "",
-                  true},
+                  GoodCaptcha, PageMissing("服务器的回应中途断开，没有收全"), true},
+        FaultCase{"pageClosesMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), GoodCaptcha,
+                  PageMissing("服务器的回应是空的"), true},
         FaultCase{"headersOf64KiB", WithHeaders(ManyHeaders(64 << 10)), GoodCaptcha, kDescription,
                   true},
         FaultCase{"twoHundredCookies", WithHeaders(ManyCookies(200)), GoodCaptcha, kDescription,
@@ -206,23 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(302, "again", "Location: /file/1\r\n");
                   },
-                  GoodCaptcha, "请求未能完成", true},
+                  GoodCaptcha, PageMissing("请求未能完成"), true},
         FaultCase{"redirectToAnotherScheme",
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(302, "away", "Location: ftp://127.0.0.1/file\r\n");
                   },
-                  GoodCaptcha, "请求未能完成", true},
+                  GoodCaptcha, PageMissing("请求未能完成"), true},
         FaultCase{"pageOf64MiB",
                   [](const RecordedRequest&, Connection& connection) {
                     static const std::string page = LargePage(64 << 20);
                     connection.Respond(200, page);
                   },
-                  GoodCaptcha, "服务器的回应过大，已放弃", true},
+                  GoodCaptcha, PageMissing("服务器的回应过大，已放弃"), true},
         FaultCase{"zeroByteBeforeDescription",
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(200, std::string("<html>\0", 7) + PageWith(kDescription));
                   },
-                  GoodCaptcha, "", true},
+                  GoodCaptcha, PageMissing("这一页里没有文件的信息，文件可能已经不在了"), true},
         FaultCase{"invalidUtf8",
                   [](const RecordedRequest&, Connection& connection) {
                     connection.Respond(200, PageWith("ab\xFF\xC3"
@@ -261,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FaultMatrix, ConnectionRefusedSaysSoAndShowsNoPicture) {
   TessalyWindow program{testing::SettingsFor("127.0.0.1:1"), [] {}};
   program.Window().show();
-  program.Window().SetLabelCaption(kInfoLabel, GbkLiteral("无法连接到服务器"));
+  const std::string refused = PageMissing("无法连接到服务器");
+  program.Window().SetLabelCaption(kInfoLabel, GbkLiteral(refused));
   program.Window().grab();
   program.Window().SetLabelCaption(kInfoLabel, "before");
   Find<QLineEdit>(program.Window(), kPageAddressBox)
@@ -271,8 +277,7 @@ TEST(FaultMatrix, ConnectionRefusedSaysSoAndShowsNoPicture) {
   ASSERT_TRUE(WaitUntil([] { return RunningThreads() == 0; }));
   QCoreApplication::sendPostedEvents();
   EXPECT_LT(probe.Longest(), ResponsivenessLimit());
-  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(),
-            QString::fromUtf8("无法连接到服务器"));
+  EXPECT_EQ(Find<QLabel>(program.Window(), kInfoLabel)->text(), QString::fromStdString(refused));
   EXPECT_TRUE(Find<QLabel>(program.Window(), kCaptchaPicture)->pixmap().isNull());
 }
 

@@ -2,7 +2,8 @@
 // file's captcha, from a page on the service, with ranges and a name.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+
 
 #include "tests/handoff/demo_retrieval.h"
 #include "text/text_ops.h"
@@ -15,10 +16,18 @@ struct Answer {
   int status = 0;
   std::string headers;
   std::string body;
+  // The value of the header line `name` (any letter case); empty without one.
   std::string Header(const std::string& name) const {
-    const std::regex line("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase);
-    std::smatch match;
-    return std::regex_search(headers, match, line) ? match[1].str() : std::string();
+    const auto lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    const std::string start = "\r\n" + lower(name) + ": ";
+    const std::size_t at = lower(headers).find(start);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + start.size();
+    const std::size_t end = headers.find("\r\n", from);
+    return end == std::string::npos ? std::string() : headers.substr(from, end - from);
   }
 };
 
@@ -143,12 +152,21 @@ TEST_F(DemoDownloadTest, OtherNamesOrKeysAreNotTheFile) {
 }
 
 TEST(DemoFiles, DescriptionStatesTheSizeServed) {
-  const std::regex stated(R"(文件大小：([0-9.]+) (KB|MB))");
+  const std::string stated = "文件大小：";
   for (const demo::DemoFile& file : demo::DemoFiles()) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(file.description, match, stated)) << file.id;
-    const double unit = match[2] == "KB" ? 1024.0 : 1024.0 * 1024.0;
-    const double shown = std::stod(match[1]) * unit;
+    const std::string description = file.description;
+    const std::size_t at = description.find(stated);
+    ASSERT_NE(at, std::string::npos) << file.id;
+    const std::size_t number = at + stated.size();
+    const std::size_t blank = description.find(' ', number);
+    ASSERT_NE(blank, std::string::npos) << file.id;
+    const std::string digits = description.substr(number, blank - number);
+    ASSERT_FALSE(digits.empty()) << file.id;
+    ASSERT_EQ(digits.find_first_not_of("0123456789."), std::string::npos) << file.id;
+    const std::string unitWord = description.substr(blank + 1, 2);
+    ASSERT_TRUE(unitWord == "KB" || unitWord == "MB") << file.id;
+    const double unit = unitWord == "KB" ? 1024.0 : 1024.0 * 1024.0;
+    const double shown = std::stod(digits) * unit;
     EXPECT_NEAR(static_cast<double>(file.size), shown, unit / 10) << file.id;
     EXPECT_TRUE(file.description.starts_with(file.name)) << file.id;
   }

@@ -6,8 +6,13 @@
 # usage error (status 2), and so is a second address or one that is neither a
 # page's nor a link; `tessaly-demo-service --version` answers; and the
 # desktop entry's StartupWMClass is the class the window really has on X11.
+# Under zh_CN.UTF-8 (where that locale is generated) both programs' help is
+# Chinese, from the catalogue installed with them.
 # Usage: installed_tree_test.sh BUILD_DIR VERSION
 set -uo pipefail
+# English unless a case asks otherwise, whatever the developer's language.
+export LANG=C.UTF-8
+unset LC_ALL LANGUAGE LC_MESSAGES
 build=$1
 version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-installed.XXXXXX")
@@ -79,6 +84,23 @@ grep -Eq "^tessaly-demo-service ${version//./\\.}$" "$work/out" || fail "tessaly
 if [[ -x $bin/tessaly-cli ]]; then
   run_without_display "$bin/tessaly-cli" --version
   [[ $status -eq 0 ]] || fail "tessaly-cli --version: status $status"
+fi
+run_without_display "$bin/tessaly-captcha-dialog" --version
+[[ $status -eq 0 ]] || fail "tessaly-captcha-dialog --version: status $status"
+
+# In Chinese where the locale exists; a language without a catalogue stays English.
+if locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+  for program in tessaly tessaly-cli; do
+    [[ -x $bin/$program ]] || continue
+    LANG=zh_CN.UTF-8 run_without_display "$bin/$program" --help
+    head -n 1 "$work/out" | grep -q "^用法：$program " ||
+      fail "LANG=zh_CN.UTF-8 $program --help starts '$(head -n 1 "$work/out")'"
+    LANG=de_DE.UTF-8 LANGUAGE=de run_without_display "$bin/$program" --help
+    head -n 1 "$work/out" | grep -q "^Usage: $program " ||
+      fail "LANGUAGE=de $program --help starts '$(head -n 1 "$work/out")'"
+  done
+else
+  echo "the zh_CN.UTF-8 locale is not generated (scripts/setup.sh --for-tests does it): Chinese help not checked"
 fi
 
 # Wrong arguments, on a display (Qt takes its own options first): status 2,

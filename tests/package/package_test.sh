@@ -55,7 +55,7 @@ demo_root=$work/demo-root
 dpkg-deb -x "$demo_deb" "$demo_root"
 
 # The programs and the files a desktop needs, where the package puts them.
-programs=(tessaly)
+programs=(tessaly tessaly-captcha-dialog)
 [[ $with_cli == ON ]] && programs+=(tessaly-cli)
 for program in "${programs[@]}"; do
   [[ -x $root/usr/bin/$program ]] || fail "usr/bin/$program is missing or not executable"
@@ -148,7 +148,7 @@ else
 fi
 
 # The manual pages: one per program, rendered by man without a warning.
-pages=("$root:tessaly" "$demo_root:tessaly-demo-service")
+pages=("$root:tessaly" "$root:tessaly-captcha-dialog" "$demo_root:tessaly-demo-service")
 [[ $with_cli == ON ]] && pages+=("$root:tessaly-cli")
 for entry in "${pages[@]}"; do
   page=${entry%%:*}/usr/share/man/man1/${entry#*:}.1.gz

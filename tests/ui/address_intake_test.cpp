@@ -244,6 +244,48 @@ TEST_F(AddressIntakeTest, ALinkTakenWhileAnAddressStepWaitsKeepsTheBoxes) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), plain);
 }
 
+// However a link comes, it replaces the retrieval under way in the same way:
+// the page box shows the link, the old captcha, its picture and the code
+// typed for it are gone, and the buttons wait for a captcha request.
+TEST_F(AddressIntakeTest, ALinkClearsTheSameOnEveryPath) {
+  enum class Path { commandLineOrSecondStart, drop, pageAddressBox };
+  for (const Path path : {Path::commandLineOrSecondStart, Path::drop, Path::pageAddressBox}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    const std::string earlier = service.LastCaptchaCode();
+    Control<QLineEdit>(kPageAddressBox)->setText(QString::fromStdString(Origin() + "/file/1002"));
+    Control<QPushButton>(kGetCaptchaButton)->click();
+    ASSERT_TRUE(WaitUntil([&] { return service.LastCaptchaCode() != earlier && PictureShown(); }));
+    Control<QLineEdit>(kCaptchaBox)->setText(QStringLiteral("code for the old page"));
+
+    const std::string plain = PlainOf("1001");
+    const std::string link = Thunder(plain);
+    QMimeData dropped;
+    switch (path) {
+      case Path::commandLineOrSecondStart:
+        program->Intake().Take(link);
+        break;
+      case Path::drop:
+        dropped.setText(QString::fromStdString(link));
+        ASSERT_TRUE(Drop(dropped));
+        break;
+      case Path::pageAddressBox:
+        // The get-captcha button waits for the code now: a press on the
+        // picture asks for a captcha all the same.
+        Control<QLineEdit>(kPageAddressBox)->setText(QString::fromStdString(link));
+        testing::Press(Control<QLabel>(kCaptchaPicture), Qt::LeftButton);
+        break;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(kPageAddressBox).toStdString(), Thunder(plain));
+    EXPECT_TRUE(Shown(kCaptchaBox).isEmpty());
+    EXPECT_FALSE(PictureShown());
+    EXPECT_EQ(Shown(kPlainBox).toStdString(), plain);
+    EXPECT_TRUE(Control<QPushButton>(kGetCaptchaButton)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(kGetAddressButton)->isEnabled());
+  }
+  EXPECT_EQ(service.RequestsReceived(kConfirmation), 0);
+}
+
 TEST_F(AddressIntakeTest, DropsOfLinksAndAddressesAreTakenAndOtherTextIsNot) {
   const std::string plain = PlainOf("1003");
   QMimeData link;

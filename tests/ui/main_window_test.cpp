@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,10 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "text/gbk_literal.h"
+#include "text/text_ops.h"
 #include "ui/main_window.h"
 #include "ui/main_window_look.h"
+#include "ui/wrapping_label.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -130,6 +134,35 @@ TEST(MainWindow, LongCaptionWrapsInsideTheLabel) {
   EXPECT_TRUE(info->wordWrap());
   EXPECT_EQ(info->alignment(), Qt::AlignLeft | Qt::AlignTop);
   EXPECT_EQ(info->frameShape(), QFrame::Box);
+}
+
+// A copied address is one word to Qt's word wrap, which would run it past
+// the label's right edge. The label wraps it anywhere, smaller where it must,
+// so the whole address stands inside the frame; its text stays the caption.
+TEST(MainWindow, CopyMessageShowsTheWholeLongAddressInsideTheLabel) {
+  MainWindow window;
+  const std::string address = "http://127.0.0.1:8765/down/" + std::string(90, 'a') + "/" +
+                              std::string(90, 'b') + "/file.zip?token=" + std::string(60, 'c');
+  window.SetLabelCaption(kInfoLabel, ConcatText(GbkLiteral("已经成功复制普通地址\r\n"), Text(address)));
+  auto* info = Find<QLabel>(window, kInfoLabel);
+  EXPECT_EQ(info->text(), QString::fromUtf8("已经成功复制普通地址\n") + QString::fromStdString(address));
+  const QRectF area = info->contentsRect();
+  const QTextOption option = WrappingOption(info->alignment());
+  QImage canvas(info->size(), QImage::Format_RGB32);
+  QPainter painter(&canvas);
+  // The fault: at word boundaries alone the address is wider than the label.
+  painter.setFont(info->font());
+  QTextOption wordsOnly = option;
+  wordsOnly.setWrapMode(QTextOption::WordWrap);
+  ASSERT_GT(painter.boundingRect(area, info->text(), wordsOnly).width(), area.width());
+  painter.setFont(FittingFont(painter, info->font(), area, info->text(), option));
+  const QRectF needed = painter.boundingRect(area, info->text(), option);
+  EXPECT_LE(needed.width(), area.width());
+  EXPECT_LE(needed.height(), area.height());
+  // A short caption keeps the window's font.
+  EXPECT_EQ(QFontInfo(FittingFont(painter, info->font(), area, QStringLiteral("short"), option))
+                .pixelSize(),
+            QFontInfo(info->font()).pixelSize());
 }
 
 TEST(MainWindow, ShowsItsOwnIcon) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "demo/demo_files.h"
@@ -130,6 +132,52 @@ TEST_F(TessalyWindowTest, WrongCaptchaShowsMessage) {
   ASSERT_TRUE(WaitUntil(
       [&] { return Caption() == Unicode(GbkLiteral("\n验证码输入错误\n重新点击 获取验证码")); }));
   EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+}
+
+// A file the service does not know (HTTP 404) is no wrong captcha: the label
+// says the page did not come, and a code typed all the same is not posted.
+TEST_F(TessalyWindowTest, MissingPageIsSaidAndNeverConfirmed) {
+  const QString missing = QString::fromUtf8(
+      "下载页面没有取到：服务器返回 HTTP 状态 404\n请检查页面地址，再点击 获取验证码");
+  TypeInto(kPageAddressBox, QString::fromStdString("http://" + service.Host() + "/file/9999"));
+  Control<QPushButton>(kGetCaptchaButton)->click();
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == missing && RunningThreads() == 0; }));
+  TypeInto(kCaptchaBox, QStringLiteral("abcd"));
+  Control<QLabel>(kInfoLabel)->clear();
+  testing::PressKey(Control<QLineEdit>(kCaptchaBox), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == missing && RunningThreads() == 0; }));
+  EXPECT_EQ(service.RequestsReceived("/file/9999"), 1);
+  EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 0);
+  EXPECT_TRUE(Shown(kPlainBox).isEmpty());
+}
+
+// 检查更新 without a browser says so, with the address to open by hand: no
+// xdg-open at all, or one that finds no browser (a stand-in that fails).
+TEST_F(TessalyWindowTest, HomePageThatCannotOpenIsSaidInTheLabel) {
+  const std::filesystem::path folder = config / "opener";
+  std::filesystem::create_directories(folder);
+  const std::string oldPath = getenv("PATH");
+  const struct {
+    const char* name;
+    const char* opener;  // the stand-in's script; none: no xdg-open on PATH
+    const char* caption;
+  } rows[] = {{"noOpener", nullptr, "没有打开网页：找不到 xdg-open，请安装 xdg-utils\n"},
+              {"noBrowser", "#!/bin/sh\nexit 3\n", "没有打开网页：没有可用的浏览器\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(folder / "xdg-open");
+    if (row.opener) {
+      std::ofstream(folder / "xdg-open") << row.opener;
+      std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    setenv("PATH", folder.c_str(), 1);
+    Control<QLabel>(kInfoLabel)->clear();
+    testing::Press(Control<QLabel>(kHomePageLabel), Qt::LeftButton);
+    setenv("PATH", oldPath.c_str(), 1);
+    const QString expected =
+        QString::fromUtf8(row.caption) + QString::fromStdString(testing::SettingsFor(ServiceHost()).homePage.str());
+    EXPECT_TRUE(WaitUntil([&] { return Caption() == expected; })) << Caption().toStdString();
+  }
 }
 
 TEST_F(TessalyWindowTest, ButtonsTakeTurns) {

@@ -75,7 +75,7 @@ TEST_F(RetrievalStepsTest, TypedAddressIsTrimmedAndGetsScheme) {
 TEST(RetrievalSteps, PageWithoutDescriptionClearsLabel) {
   testing::LoopbackServer server(
       [](const testing::RecordedRequest&, testing::Connection& connection) {
-        connection.Respond(200, "<html><body>no description here</body></html>");
+        connection.Respond(200, "<html><body><input hash_key\" value=\"k\"/></body></html>");
       });
   RetrievalState state;
   RecordingWindow window;
@@ -85,13 +85,41 @@ TEST(RetrievalSteps, PageWithoutDescriptionClearsLabel) {
   ASSERT_EQ(accesses.size(), 3u);
   EXPECT_EQ(accesses[1].kind, "caption");
   EXPECT_TRUE(accesses[1].value.empty());
-  EXPECT_TRUE(state.Get(Field::hashKey).empty());
+  EXPECT_EQ(state.Get(Field::hashKey), "k");
   EXPECT_EQ(accesses[2].kind, "picture");  // the captcha is fetched all the same
 }
 
 TEST_F(RetrievalStepsTest, UnknownFileSaysTheServiceAnsweredNotFound) {
   RunCaptchaStep("http://" + service.Host() + "/file/9999");
-  EXPECT_EQ(window.Accesses()[1].value.view(), GbkLiteral("服务器返回 HTTP 状态 404").view());
+  EXPECT_EQ(window.Accesses()[1].value.view(),
+            GbkLiteral("下载页面没有取到：服务器返回 HTTP 状态 404\r\n"
+                       "请检查页面地址，再点击 获取验证码")
+                .view());
+  // Nothing to confirm for it: a code typed for its picture goes nowhere.
+  window.Type(controls::kCaptchaBox, "abcd");
+  const std::size_t before = window.Accesses().size();
+  FetchAddresses(state, window, settings);
+  EXPECT_FALSE(state.Report().confirmation);
+  ASSERT_EQ(window.Accesses().size(), before + 2);  // the captcha box read, the label
+  EXPECT_EQ(window.Accesses().back().value, window.Accesses()[1].value);
+  EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 0);
+}
+
+TEST_F(RetrievalStepsTest, TextThatIsNoAddressIsSaidSoAndNothingIsFetched) {
+  for (const char* typed : {"not an address", "ftp://files.example/file/1", "files"}) {
+    SCOPED_TRACE(typed);
+    RecordingWindow typedInto;
+    typedInto.Type(controls::kPageAddressBox, Text(typed));
+    FetchCaptcha(state, typedInto, settings);
+    EXPECT_EQ(Sequence(typedInto.Accesses()),
+              (std::vector<std::string>{"read 编辑框_文件下载页面地址", "caption 标签_文件信息显示"}));
+    EXPECT_EQ(TextLeft(typedInto.Last(controls::kInfoLabel), 22),
+              GbkLiteral("这不是下载页面的地址："));
+    typedInto.Type(controls::kCaptchaBox, "abcd");
+    FetchAddresses(state, typedInto, settings);
+  }
+  EXPECT_EQ(service.RequestsReceived("/randcodeV2.php"), 0);
+  EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 0);
 }
 
 TEST_F(RetrievalStepsTest, BlankAddressStillFetchesCaptchaWithEmptyId) {

@@ -28,6 +28,7 @@ using Responder = std::function<void(const RecordedRequest&, Connection&)>;
 
 constexpr const char* kDescription = "文件 a.zip 大小：1 MB";
 constexpr const char* kWrongCaptcha = "\r\n验证码输入错误\r\n重新点击 获取验证码";
+#define PAGE_MISSING(why) "下载页面没有取到：" why "\r\n请检查页面地址，再点击 获取验证码"
 
 void Page(const RecordedRequest&, Connection& connection) {
   connection.Respond(200, std::string("<meta name=\"description\" content=\"") + kDescription +
@@ -95,9 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CaptchaStepFailureTest,
     ::testing::Values(
         StepCase{"allAnswered", Page, Picture, kDescription, true},
-        StepCase{"nothingListens", Page, nullptr, "无法连接到服务器", false},
-        StepCase{"pageStatus503", Status503, Picture, "服务器返回 HTTP 状态 503", true},
-        StepCase{"pageCutOff", CutBody, Picture, "服务器的回应中途断开，没有收全", true},
+        StepCase{"nothingListens", Page, nullptr, PAGE_MISSING("无法连接到服务器"), false},
+        StepCase{"pageStatus503", Status503, Picture, PAGE_MISSING("服务器返回 HTTP 状态 503"),
+                 true},
+        StepCase{"pageCutOff", CutBody, Picture, PAGE_MISSING("服务器的回应中途断开，没有收全"),
+                 true},
+        StepCase{"pageWithoutHashKey", NoAddress, Picture,
+                 PAGE_MISSING("这一页里没有文件的信息，文件可能已经不在了"), true},
         StepCase{"captchaStatus404", Page, Status404,
                  "文件 a.zip 大小：1 MB\r\n验证码图片：服务器返回 HTTP 状态 404", false},
         StepCase{"captchaCutOff", Page, CutBody,
@@ -131,22 +136,25 @@ void TooLarge(const RecordedRequest&, Connection& connection) {
 // says what failed in its own words and never reads the lines above.
 struct RecordCase {
   const char* name;
-  Responder page;     // also answers the confirmation form
+  Responder page;     // the download page
   Responder captcha;  // nullptr: nothing listens on the service's port at all
+  Responder confirm;  // the confirmation form
   ExchangeOutcome pageOutcome;
   ExchangeOutcome captchaOutcome;
-  ExchangeOutcome confirmation;
+  std::optional<ExchangeOutcome> confirmation;  // none: a page that did not come is not confirmed
 };
 
 void PrintTo(const RecordCase& row, std::ostream* out) { *out << row.name; }
 
 ::testing::AssertionResult Same(const std::optional<ExchangeOutcome>& got,
-                                const ExchangeOutcome& expected) {
+                                const std::optional<ExchangeOutcome>& expected) {
+  if (!expected)
+    return got ? ::testing::AssertionFailure() << "an outcome recorded" : ::testing::AssertionSuccess();
   if (!got) return ::testing::AssertionFailure() << "no outcome recorded";
-  if (got->end != expected.end || got->status != expected.status)
+  if (got->end != expected->end || got->status != expected->status)
     return ::testing::AssertionFailure()
            << "end " << static_cast<int>(got->end) << " status " << got->status << ", expected end "
-           << static_cast<int>(expected.end) << " status " << expected.status;
+           << static_cast<int>(expected->end) << " status " << expected->status;
   return ::testing::AssertionSuccess();
 }
 
@@ -157,6 +165,8 @@ class OutcomeRecordTest : public ::testing::TestWithParam<RecordCase> {
   testing::LoopbackServer server{[](const RecordedRequest& request, Connection& connection) {
     if (request.target.rfind("/randcodeV2.php", 0) == 0) {
       GetParam().captcha(request, connection);
+    } else if (request.method == "POST") {
+      GetParam().confirm(request, connection);
     } else {
       GetParam().page(request, connection);
     }
@@ -179,44 +189,41 @@ TEST_P(OutcomeRecordTest, EachExchangeIsRecorded) {
   window.Type(controls::kCaptchaBox, Text("abcd"));
   FetchAddresses(state, window, settings);
   EXPECT_TRUE(Same(state.Report().confirmation, GetParam().confirmation));
+  if (!GetParam().confirmation) {
+    for (const RecordedRequest& request : server.Requests()) EXPECT_NE(request.method, "POST");
+    EXPECT_EQ(TextLeft(window.Last(controls::kInfoLabel), 18), GbkLiteral("下载页面没有取到："));
+  }
 }
 
 constexpr ExchangeOutcome kAnswered{ExchangeEnd::answered, 200};
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutcomeRecordTest,
-                         ::testing::Values(RecordCase{"allAnswered", Page, Picture, kAnswered,
-                                                      kAnswered, kAnswered},
-                                           RecordCase{"nothingListens",
-                                                      Page,
-                                                      nullptr,
-                                                      {ExchangeEnd::couldNotConnect, 0},
-                                                      {ExchangeEnd::couldNotConnect, 0},
-                                                      {ExchangeEnd::couldNotConnect, 0}},
-                                           RecordCase{"status503",
-                                                      Status503,
-                                                      Picture,
-                                                      {ExchangeEnd::httpError, 503},
-                                                      kAnswered,
-                                                      {ExchangeEnd::httpError, 503}},
-                                           RecordCase{"captchaStatus404",
-                                                      Page,
-                                                      Status404,
-                                                      kAnswered,
-                                                      {ExchangeEnd::httpError, 404},
-                                                      kAnswered},
-                                           RecordCase{"cutOff",
-                                                      CutBody,
-                                                      CutBody,
-                                                      {ExchangeEnd::cutOff, 200},
-                                                      {ExchangeEnd::cutOff, 200},
-                                                      {ExchangeEnd::cutOff, 200}},
-                                           RecordCase{"tooLarge",
-                                                      TooLarge,
-                                                      Picture,
-                                                      {ExchangeEnd::tooLarge, 200},
-                                                      kAnswered,
-                                                      {ExchangeEnd::tooLarge, 200}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutcomeRecordTest,
+    ::testing::Values(
+        RecordCase{"allAnswered", Page, Picture, Page, kAnswered, kAnswered, kAnswered},
+        RecordCase{"nothingListens",
+                   Page,
+                   nullptr,
+                   Page,
+                   {ExchangeEnd::couldNotConnect, 0},
+                   {ExchangeEnd::couldNotConnect, 0},
+                   std::nullopt},
+        RecordCase{
+            "pageStatus503", Status503, Picture, Page, {ExchangeEnd::httpError, 503}, kAnswered,
+            std::nullopt},
+        RecordCase{"pageWithoutHashKey", NoAddress, Picture, Page, kAnswered, kAnswered,
+                   std::nullopt},
+        RecordCase{"confirmStatus503", Page, Picture, Status503, kAnswered, kAnswered,
+                   ExchangeOutcome{ExchangeEnd::httpError, 503}},
+        RecordCase{"captchaStatus404", Page, Status404, Page, kAnswered,
+                   {ExchangeEnd::httpError, 404}, kAnswered},
+        RecordCase{"pageCutOff", CutBody, CutBody, Page, {ExchangeEnd::cutOff, 200},
+                   {ExchangeEnd::cutOff, 200}, std::nullopt},
+        RecordCase{"confirmCutOff", Page, Picture, CutBody, kAnswered, kAnswered,
+                   ExchangeOutcome{ExchangeEnd::cutOff, 200}},
+        RecordCase{"confirmTooLarge", Page, Picture, TooLarge, kAnswered, kAnswered,
+                   ExchangeOutcome{ExchangeEnd::tooLarge, 200}}),
+    [](const auto& info) { return info.param.name; });
 
 // A library that cannot be loaded is said in one line, and nothing crashes.
 class MissingLibraryTest : public ::testing::Test {
@@ -243,11 +250,11 @@ TEST_F(MissingLibraryTest, NoHttpLibrary) {
   window.Type(controls::kPageAddressBox, Text(server.Url("/file/1")));
   FetchCaptcha(state, window, settings);
   EXPECT_EQ(window.Last(controls::kInfoLabel),
-            GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+            GbkLiteral(PAGE_MISSING("无法加载 libcurl (libcurl.so.4)，不能联网")));
   EXPECT_TRUE(window.Last(controls::kCaptchaPicture).empty());
   FetchAddresses(state, window, settings);
   EXPECT_EQ(window.Last(controls::kInfoLabel),
-            GbkLiteral("无法加载 libcurl (libcurl.so.4)，不能联网"));
+            GbkLiteral(PAGE_MISSING("无法加载 libcurl (libcurl.so.4)，不能联网")));
   EXPECT_TRUE(server.Requests().empty());
 }
 
