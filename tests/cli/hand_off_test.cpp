@@ -266,6 +266,7 @@ TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
 TEST(Aria2WaitPastResultLimit, EveryQuickDownloadCountsFinished) {
   constexpr int kFiles = 100;
   httplib::Server files;
+  files.set_tcp_nodelay(true);
   files.Get(R"(/f(\d+)\.bin)", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content("file " + request.matches[1].str() + "\n", "application/octet-stream");
   });
