@@ -3,9 +3,7 @@
 #include <utility>
 
 namespace tessaly {
-namespace {
-
-Aria2State StateOf(Aria2End end) {
+Aria2State StateOfEnd(Aria2End end) {
   switch (end) {
     case Aria2End::complete:
       return Aria2State::complete;
@@ -16,8 +14,6 @@ Aria2State StateOf(Aria2End end) {
   }
   return Aria2State::error;
 }
-
-}  // namespace
 
 Aria2Follower::Aria2Follower(Aria2Endpoint endpoint, int timeoutSeconds)
     : client_(endpoint, timeoutSeconds),
@@ -47,7 +43,7 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Follower::Refresh(
     if (const auto end = listener_.Take(row.gid)) {
       // What aria2 said of it before it forgot it, with the end it announced.
       Aria2Status ended = row.last.gid.empty() ? status : row.last;
-      ended.state = StateOf(*end);
+      ended.state = StateOfEnd(*end);
       ended.downloadSpeed = 0;
       if (*end == Aria2End::complete && ended.totalLength != 0)
         ended.completedLength = ended.totalLength;

@@ -223,22 +223,39 @@ std::optional<Aria2End> Aria2Listener::Take(const std::string& gid) {
   return end;
 }
 
-void Aria2Listener::Keep(const Aria2Announcement& announcement) {
+std::optional<Aria2End> Aria2Listener::Heard(const std::string& gid) const {
   std::lock_guard lock(endsMutex_);
-  ends_[announcement.gid] = announcement.end;
-  order_.push_back(announcement.gid);
-  while (order_.size() > kMostKept) {
-    ends_.erase(order_.front());
-    order_.pop_front();
+  const auto it = ends_.find(gid);
+  if (it == ends_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Aria2Listener::Watch(EndWatcher watcher) {
+  std::lock_guard lock(watchMutex_);
+  watcher_ = std::move(watcher);
+}
+
+void Aria2Listener::Keep(const Aria2Announcement& announcement) {
+  {
+    std::lock_guard lock(endsMutex_);
+    ends_[announcement.gid] = announcement.end;
+    order_.push_back(announcement.gid);
+    while (order_.size() > kMostKept) {
+      ends_.erase(order_.front());
+      order_.pop_front();
+    }
+    // Taken gids still stand in `order_`; once it holds many more than the
+    // store, it is rebuilt from what is left.
+    if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
+      std::deque<std::string> left;
+      for (std::string& gid : order_)
+        if (ends_.count(gid) != 0) left.push_back(std::move(gid));
+      order_.swap(left);
+    }
   }
-  // Taken gids still stand in `order_`; once it holds many more than the
-  // store, it is rebuilt from what is left.
-  if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
-    std::deque<std::string> left;
-    for (std::string& gid : order_)
-      if (ends_.count(gid) != 0) left.push_back(std::move(gid));
-    order_.swap(left);
-  }
+  // After the store holds it, so that a watcher may look it up.
+  std::lock_guard lock(watchMutex_);
+  if (watcher_) watcher_(announcement);
 }
 
 void Aria2Listener::Listen(int socket, std::string early) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ui/aria2_failure_words.h"
+#include "ui/desktop_notification.h"
 #include "ui/post_to_window_thread.h"
 #include "ui/progress_bar_delegate.h"
 #include "ui/utf8_text.h"
@@ -63,7 +64,16 @@ void ForgetRemoved(const Aria2Client& client, const std::vector<Aria2GidCall>& c
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
     : QWidget(nullptr),
       rpcAddress_(endpoint.rpcUrl),
-      follower_(std::make_shared<Aria2Follower>(std::move(endpoint))) {
+      follower_(std::make_shared<Aria2Follower>(std::move(endpoint))),
+      notices_(NotifyDesktop) {
+  // Ends heard while the window is hidden or closed still reach the desktop.
+  QPointer<DownloadsWindow> self(this);
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  follower_->WatchEnds([self, inbox](const Aria2Announcement& heard) {
+    inbox->Post([self, heard] {
+      if (self) self->notices_.Reported(heard.gid, StateOfEnd(heard.end));
+    });
+  });
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
   setWindowIcon(WindowIcon());
   resize(640, 300);
@@ -163,7 +173,10 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   ShowSummary();
 }
 
-DownloadsWindow::~DownloadsWindow() { StopWorkers(true); }
+DownloadsWindow::~DownloadsWindow() {
+  follower_->WatchEnds(nullptr);
+  StopWorkers(true);
+}
 
 void DownloadsWindow::ShowOrRaise() {
   show();
@@ -273,6 +286,10 @@ void DownloadsWindow::StartHandOffs() {
             if (IsConnectionFailure(added[i].failure)) connection = &added[i];
           }
           model_->Update(sent, [&](DownloadRow& row, std::size_t k) {
+            notices_.Expect(gids[k], row.cells.name);
+            // An end may have been heard before its gid came back.
+            if (const auto heard = follower_->HeardEnd(gids[k]))
+              notices_.Reported(gids[k], StateOfEnd(*heard));
             row.gid = gids[k];
             row.epoch = epoch;
             row.handingOff = false;
@@ -327,6 +344,10 @@ void DownloadsWindow::Refresh() {
       if (ok) {
         status_->clear();
         model_->Apply(changes);
+        for (const DownloadChange& change : changes) {
+          const int row = model_->IndexOf(change.id);
+          if (row >= 0) notices_.Reported(model_->At(row).gid, change.status.state);
+        }
         UpdateButtons();
         UpdateSummary();
       } else {

@@ -8,7 +8,9 @@
 // says when aria2 cannot be reached or refuses. Every RPC call, and the
 // reading of its answer into the rows' new values, runs on a worker thread
 // the window keeps and stops when it closes or goes; the prepared values come
-// back to the window's thread, or nowhere when the window is gone.
+// back to the window's thread, or nowhere when the window is gone. A download
+// it handed off that finishes or fails gets a desktop notification, hidden
+// or closed as the window may be.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "handoff/aria2_follower.h"
+#include "ui/download_notices.h"
 #include "ui/downloads_model.h"
 #include "web/thread.h"
 
@@ -110,6 +113,7 @@ class DownloadsWindow : public QWidget {
 
   std::string rpcAddress_;  // as shown in the status line, without user info
   std::shared_ptr<Aria2Follower> follower_;
+  DownloadNotices notices_;  // a desktop notification as a download ends
   DownloadsModel* model_;
   QSortFilterProxyModel* shown_;
   QTableView* table_;
