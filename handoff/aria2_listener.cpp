@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "text/ascii_case.h"
+#include "text/base64.h"
 
 namespace tessaly {
 namespace {
@@ -128,13 +129,10 @@ bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
 
 // 16 random bytes in Base64, as the handshake's key.
 std::string HandshakeKey() {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::random_device random;
-  std::string key;
-  for (int i = 0; i < 21; ++i) key += kDigits[random() % 64];
-  key += "AQgw"[random() % 4];  // the last digit holds 2 bits of the 16th byte
-  return key + "==";
+  std::string bytes;
+  for (int i = 0; i < 16; ++i) bytes += static_cast<char>(random() & 0xFF);
+  return EncodeBase64(bytes);
 }
 
 // Sends the upgrade and reads aria2's answer up to its blank line; what came
