@@ -29,14 +29,6 @@ constexpr int kRefreshMilliseconds = 1000;
 constexpr int kForgetAttempts = 50;
 constexpr auto kForgetPause = std::chrono::milliseconds(100);
 
-bool Pausable(const std::optional<Aria2State>& state) {
-  return state == Aria2State::active || state == Aria2State::waiting;
-}
-
-bool Removes(Aria2Method method) {
-  return method == Aria2Method::remove || method == Aria2Method::removeDownloadResult;
-}
-
 // aria2 keeps the result of a download it removed; it forgets it only once
 // the download has stopped, which a running one does a little after the
 // remove. Asked again until then, for a few seconds at most, on the worker.
@@ -135,10 +127,10 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   resume_ = new QPushButton(QString::fromUtf8("继续"), this);
   remove_ = new QPushButton(QString::fromUtf8("删除"), this);
   clear_ = new QPushButton(QString::fromUtf8("清除已完成"), this);
-  connect(pause_, &QPushButton::clicked, this, [this] { Act(Action::pause); });
-  connect(resume_, &QPushButton::clicked, this, [this] { Act(Action::resume); });
-  connect(remove_, &QPushButton::clicked, this, [this] { Act(Action::remove); });
-  connect(clear_, &QPushButton::clicked, this, [this] { Act(Action::clear); });
+  connect(pause_, &QPushButton::clicked, this, [this] { Act(DownloadAction::pause); });
+  connect(resume_, &QPushButton::clicked, this, [this] { Act(DownloadAction::resume); });
+  connect(remove_, &QPushButton::clicked, this, [this] { Act(DownloadAction::remove); });
+  connect(clear_, &QPushButton::clicked, this, [this] { Act(DownloadAction::clear); });
 
   summary_ = new QLabel(this);
   summary_->setTextFormat(Qt::PlainText);
@@ -362,95 +354,43 @@ void DownloadsWindow::Refresh() {
   }
 }
 
-void DownloadsWindow::Act(Action action) {
-  std::vector<int> rows;
-  if (action == Action::clear) {
-    rows.resize(model_->Rows().size());
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+void DownloadsWindow::Act(DownloadAction action) {
+  std::vector<const DownloadRow*> rows;
+  if (action == DownloadAction::clear) {
+    for (const DownloadRow& row : model_->Rows()) rows.push_back(&row);
   } else {
-    rows = SelectedRows();
+    for (const int at : SelectedRows()) rows.push_back(&model_->At(at));
   }
-  std::vector<std::uint64_t> ids;
-  std::vector<Aria2GidCall> calls;
-  std::vector<std::uint64_t> dropNow;
-  const auto call = [&](const DownloadRow& row, Aria2Method method) {
-    ids.push_back(row.id);
-    calls.push_back({method, row.gid});
-  };
-  for (const int at : rows) {
-    const DownloadRow& row = model_->At(at);
-    if (row.handingOff) continue;
-    // Nothing in aria2 to remove: a failed hand-off, a download it forgot.
-    const bool nothingInAria2 = row.gid.empty() || row.state == Aria2State::missing;
-    switch (action) {
-      case Action::pause:
-        if (Pausable(row.state)) call(row, Aria2Method::pause);
-        break;
-      case Action::resume:
-        if (row.state == Aria2State::paused) call(row, Aria2Method::unpause);
-        break;
-      case Action::remove:
-        if (nothingInAria2)
-          dropNow.push_back(row.id);
-        else if (row.state && IsFinished(*row.state))
-          call(row, Aria2Method::removeDownloadResult);
-        else
-          call(row, Aria2Method::remove);
-        break;
-      case Action::clear:
-        if (!Clearable(row)) break;
-        if (nothingInAria2)
-          dropNow.push_back(row.id);
-        else
-          call(row, Aria2Method::removeDownloadResult);
-        break;
-    }
-  }
-  model_->Remove(dropNow);
+  ActionPlan plan = PlanAction(action, rows);
+  model_->Remove(plan.dropNow);
   UpdateButtons();
   UpdateSummary();
-  if (calls.empty()) return;
+  if (plan.calls.empty()) return;
 
   const std::shared_ptr<Aria2Follower> follower = follower_;
-  const bool started = OffThread([this, follower, ids, calls]() -> std::function<void()> {
-    const Aria2Client& client = follower->Client();
-    Aria2BatchAnswer answer = client.Batch(calls);
-    ForgetRemoved(client, calls, answer);
-    return [this, ids, calls, answer = std::move(answer)] { ApplyBatch(ids, calls, answer); };
-  });
+  const bool started =
+      OffThread([this, follower, plan = std::move(plan)]() -> std::function<void()> {
+        const Aria2Client& client = follower->Client();
+        Aria2BatchAnswer answer = client.Batch(plan.calls);
+        ForgetRemoved(client, plan.calls, answer);
+        return [this, plan, answer = std::move(answer)] { ApplyBatch(plan, answer); };
+      });
   if (!started) ShowError(NoAria2ThreadLine());
 }
 
-void DownloadsWindow::ApplyBatch(const std::vector<std::uint64_t>& ids,
-                                 const std::vector<Aria2GidCall>& calls,
-                                 const Aria2BatchAnswer& answer) {
-  std::vector<std::uint64_t> kept;
-  std::vector<QString> errors;
-  std::vector<std::uint64_t> gone;
-  if (!answer.ok() && IsConnectionFailure(answer.failure)) {
+void DownloadsWindow::ApplyBatch(const ActionPlan& plan, const Aria2BatchAnswer& answer) {
+  ActionOutcome outcome;
+  if (!answer.ok() && IsConnectionFailure(answer.failure))
     ShowError(answer);
-  } else if (!answer.ok()) {
-    kept = ids;
-    errors.assign(ids.size(), Aria2FailureLine(answer, rpcAddress_));
-  } else {
-    for (std::size_t i = 0; i < ids.size() && i < answer.value->size(); ++i) {
-      const Aria2Answer<std::string>& item = (*answer.value)[i];
-      // aria2 refuses to forget a result it no longer holds: gone already.
-      const bool forgotten = calls[i].method == Aria2Method::removeDownloadResult &&
-                             item.failure == Aria2Failure::aria2Error;
-      if ((item.ok() || forgotten) && Removes(calls[i].method)) {
-        gone.push_back(ids[i]);
-        continue;
-      }
-      kept.push_back(ids[i]);
-      errors.push_back(item.ok() ? QString() : Aria2FailureLine(item, rpcAddress_));
-    }
-  }
-  model_->Update(kept, [&](DownloadRow& row, std::size_t k) {
-    row.error = errors[k];
+  else
+    outcome = SortAnswers(plan, answer, [this](const Aria2Reason& why) {
+      return Aria2FailureLine(why, rpcAddress_);
+    });
+  model_->Update(outcome.kept, [&](DownloadRow& row, std::size_t k) {
+    row.error = outcome.errors[k];
     return Model::kStateBits;  // its tip
   });
-  model_->Remove(gone);
+  model_->Remove(outcome.gone);
   UpdateButtons();
   UpdateSummary();
   Refresh();
@@ -473,9 +413,9 @@ void DownloadsWindow::UpdateButtons() {
   bool removable = false;
   for (const int at : SelectedRows()) {
     const DownloadRow& row = model_->At(at);
-    pausable = pausable || Pausable(row.state);
-    resumable = resumable || row.state == Aria2State::paused;
-    removable = removable || !row.handingOff;
+    pausable = pausable || Offered(DownloadAction::pause, row);
+    resumable = resumable || Offered(DownloadAction::resume, row);
+    removable = removable || Offered(DownloadAction::remove, row);
   }
   pause_->setEnabled(pausable);
   resume_->setEnabled(resumable);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "handoff/aria2_follower.h"
+#include "ui/download_actions.h"
 #include "ui/download_notices.h"
 #include "ui/downloads_model.h"
 #include "web/thread.h"
@@ -74,8 +75,6 @@ class DownloadsWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Action { pause, resume, remove, clear };
-
   // A worker thread the window waits for no answer from once it closes.
   struct Worker {
     ThreadHandle thread;
@@ -91,9 +90,8 @@ class DownloadsWindow : public QWidget {
   void Refresh();
   // Runs the button's call for the rows it fits (the selected ones, or for
   // `clear` every row that ended) in one exchange, then refreshes.
-  void Act(Action action);
-  void ApplyBatch(const std::vector<std::uint64_t>& ids, const std::vector<Aria2GidCall>& calls,
-                  const Aria2BatchAnswer& answer);
+  void Act(DownloadAction action);
+  void ApplyBatch(const ActionPlan& plan, const Aria2BatchAnswer& answer);
   void UpdateButtons();
   // The summary line and the clear button, once the events at hand are done:
   // a thousand rows sent in one go count once.
