@@ -39,8 +39,9 @@ class Aria2Listener {
   std::optional<Aria2End> Take(const std::string& gid);
   // The announced end of `gid`, left in the store.
   std::optional<Aria2End> Heard(const std::string& gid) const;
-  // Called on the listening thread with each end as it is heard (after it is
-  // kept); set it before the first Start. Nothing else may block there.
+  // Called on the listening thread with each end as it is heard, once it is
+  // kept; set or cleared at any time. It must not block: the next
+  // announcement waits for it.
   using EndWatcher = std::function<void(const Aria2Announcement&)>;
   void Watch(EndWatcher watcher);
   // Stops listening; the ends heard stay.
