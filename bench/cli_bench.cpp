@@ -276,8 +276,8 @@ TESSALY_BENCHMARK_PAIR(
     BatchTimePerAddress, ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1));
 TESSALY_BENCHMARK_PAIR(BatchPeak, ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1));
 
-// 3.5 times faster.
-TESSALY_RATIO_TARGET(ParallelBatch, "<= 0.286");
+// At least 3.6 times faster.
+TESSALY_RATIO_TARGET(ParallelBatch, "<= 0.278");
 TESSALY_RATIO_TARGET(CliStartUp, "<= 1.5");
 TESSALY_RATIO_TARGET(AddressListPeak, "<= 1.5");
 TESSALY_RATIO_TARGET(BatchTimePerAddress, "<= 1.3");

@@ -159,7 +159,7 @@ void Baseline_StartUp(benchmark::State& state) {
 TESSALY_BENCHMARK_PAIR(
     StartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6));
 
-TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.3");
+TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.2");
 TESSALY_RATIO_TARGET(StartUp, "<= 1.3");
 
 }  // namespace

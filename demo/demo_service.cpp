@@ -13,6 +13,10 @@
 namespace tessaly::demo {
 
 DemoService::DemoService(int port) : port_(port), server_(std::make_unique<httplib::Server>()) {
+  // cpp-httplib writes an answer's header and body apart; with Nagle's rule on
+  // a kept-alive connection the body would wait for the client's delayed
+  // acknowledgement (40 ms) on every answer.
+  server_->set_tcp_nodelay(true);
   Route();
 }
 

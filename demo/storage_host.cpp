@@ -8,6 +8,8 @@ namespace tessaly::demo {
 
 StorageHost::StorageHost(std::string address)
     : address_(std::move(address)), server_(std::make_unique<httplib::Server>()) {
+  // Header and body go out at once, not a delayed acknowledgement apart.
+  server_->set_tcp_nodelay(true);
   server_->Get(R"(/download/([^/]+)/([^/]+)/([^/]+))", [this](const httplib::Request& request,
                                                               httplib::Response& response) {
     DownloadRequest seen{request.target, request.get_header_value("Cookie"),

@@ -5,9 +5,7 @@
 #include <utility>
 
 namespace tessaly {
-namespace {
-
-Aria2State StateOf(Aria2End end) {
+Aria2State StateOfEnd(Aria2End end) {
   switch (end) {
     case Aria2End::complete:
       return Aria2State::complete;
@@ -18,6 +16,9 @@ Aria2State StateOf(Aria2End end) {
   }
   return Aria2State::error;
 }
+
+
+namespace {
 
 // How many times a refresh follows a download on to those aria2 made from it
 // (a magnet link's metadata to the torrent needs one), and how many
@@ -128,7 +129,7 @@ void Aria2Follower::Settle(Aria2Status& status, const Aria2Followed& row, std::u
   if (const auto end = listener_.Take(gid)) {
     // What aria2 said of it before it forgot it, with the end it announced.
     Aria2Status ended = shownBefore ? row.last : status;
-    ended.state = StateOf(*end);
+    ended.state = StateOfEnd(*end);
     ended.downloadSpeed = 0;
     if (*end == Aria2End::complete && ended.totalLength != 0)
       ended.completedLength = ended.totalLength;

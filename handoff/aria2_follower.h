@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "handoff/aria2_listener.h"
 
 namespace tessaly {
+
+// The state a download is in once aria2 announced this end.
+Aria2State StateOfEnd(Aria2End end);
 
 // One followed download as a refresh asks about it.
 struct Aria2Followed {
@@ -40,6 +44,11 @@ class Aria2Follower {
   // Taken before a hand-off and kept with the download: while it stays the
   // same, every end of that download is heard. 0: none would be.
   std::uint64_t Epoch() const { return listener_.Epoch(); }
+  // Each end as aria2 announces it, on the listening thread (see
+  // Aria2Listener::Watch); and an end heard already, for a download whose
+  // gid came after its end did.
+  void WatchEnds(Aria2Listener::EndWatcher watcher) { listener_.Watch(std::move(watcher)); }
+  std::optional<Aria2End> HeardEnd(const std::string& gid) const { return listener_.Heard(gid); }
 
   // The new status of each row, in order. A row aria2 no longer knows is
   // `complete`, `error` or `removed` when its end was heard; it shows what it

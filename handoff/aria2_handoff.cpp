@@ -2,7 +2,7 @@
 
 #include "handoff/handoff_from_store.h"
 #include "web/address_encoding.h"
-#include "web/url_parts.h"
+#include "web/address_split.h"
 
 namespace tessaly {
 namespace {

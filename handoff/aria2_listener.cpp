@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "text/ascii_case.h"
+#include "text/base64.h"
 
 namespace tessaly {
 namespace {
@@ -128,13 +129,10 @@ bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
 
 // 16 random bytes in Base64, as the handshake's key.
 std::string HandshakeKey() {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::random_device random;
-  std::string key;
-  for (int i = 0; i < 21; ++i) key += kDigits[random() % 64];
-  key += "AQgw"[random() % 4];  // the last digit holds 2 bits of the 16th byte
-  return key + "==";
+  std::string bytes;
+  for (int i = 0; i < 16; ++i) bytes += static_cast<char>(random() & 0xFF);
+  return EncodeBase64(bytes);
 }
 
 // Sends the upgrade and reads aria2's answer up to its blank line; what came
@@ -223,22 +221,39 @@ std::optional<Aria2End> Aria2Listener::Take(const std::string& gid) {
   return end;
 }
 
-void Aria2Listener::Keep(const Aria2Announcement& announcement) {
+std::optional<Aria2End> Aria2Listener::Heard(const std::string& gid) const {
   std::lock_guard lock(endsMutex_);
-  ends_[announcement.gid] = announcement.end;
-  order_.push_back(announcement.gid);
-  while (order_.size() > kMostKept) {
-    ends_.erase(order_.front());
-    order_.pop_front();
+  const auto it = ends_.find(gid);
+  if (it == ends_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Aria2Listener::Watch(EndWatcher watcher) {
+  std::lock_guard lock(watchMutex_);
+  watcher_ = std::move(watcher);
+}
+
+void Aria2Listener::Keep(const Aria2Announcement& announcement) {
+  {
+    std::lock_guard lock(endsMutex_);
+    ends_[announcement.gid] = announcement.end;
+    order_.push_back(announcement.gid);
+    while (order_.size() > kMostKept) {
+      ends_.erase(order_.front());
+      order_.pop_front();
+    }
+    // Taken gids still stand in `order_`; once it holds many more than the
+    // store, it is rebuilt from what is left.
+    if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
+      std::deque<std::string> left;
+      for (std::string& gid : order_)
+        if (ends_.count(gid) != 0) left.push_back(std::move(gid));
+      order_.swap(left);
+    }
   }
-  // Taken gids still stand in `order_`; once it holds many more than the
-  // store, it is rebuilt from what is left.
-  if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
-    std::deque<std::string> left;
-    for (std::string& gid : order_)
-      if (ends_.count(gid) != 0) left.push_back(std::move(gid));
-    order_.swap(left);
-  }
+  // After the store holds it, so that a watcher may look it up.
+  std::lock_guard lock(watchMutex_);
+  if (watcher_) watcher_(announcement);
 }
 
 void Aria2Listener::Listen(int socket, std::string early) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ class Aria2Listener {
   std::uint64_t Epoch() const;
   // The announced end of `gid`, taken out of the store.
   std::optional<Aria2End> Take(const std::string& gid);
+  // The announced end of `gid`, left in the store.
+  std::optional<Aria2End> Heard(const std::string& gid) const;
+  // Called on the listening thread with each end as it is heard, once it is
+  // kept; set or cleared at any time. It must not block: the next
+  // announcement waits for it.
+  using EndWatcher = std::function<void(const Aria2Announcement&)>;
+  void Watch(EndWatcher watcher);
   // Stops listening; the ends heard stay.
   void Stop();
 
@@ -54,7 +62,10 @@ class Aria2Listener {
   std::atomic<std::uint64_t> epoch_{0};
   std::uint64_t lastEpoch_ = 0;
 
-  std::mutex endsMutex_;
+  std::mutex watchMutex_;
+  EndWatcher watcher_;
+
+  mutable std::mutex endsMutex_;
   std::unordered_map<std::string, Aria2End> ends_;
   std::deque<std::string> order_;  // gids in the order heard, for the cap
 };

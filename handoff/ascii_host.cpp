@@ -8,7 +8,7 @@
 #include "text/lazy_library.h"
 #include "text/types.h"
 #include "text/utf8.h"
-#include "web/url_parts.h"
+#include "web/address_split.h"
 
 namespace tessaly {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "handoff/contacted_host.h"
 #include "web/address_encoding.h"
+#include "web/address_split.h"
 #include "web/cookie_store.h"
-#include "web/url_parts.h"
 
 namespace tessaly {
 

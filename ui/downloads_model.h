@@ -1,7 +1,7 @@
 #pragma once
 // The downloads window's rows as a table model: one row per file handed to
 // aria2. What a row shows is prepared as values (`DownloadCells`), off the
-// window's thread where it can be (`PrepareChanges`); the model only takes
+// window's thread where it can be (`PrepareChanges`, in download_cells.cpp); the model only takes
 // them in and says which cells changed, in ranges, so a view repaints those
 // and nothing measures the other rows.
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ui/aria2_failure_words.h"
+#include "ui/desktop_notification.h"
 #include "ui/post_to_window_thread.h"
 #include "ui/progress_bar_delegate.h"
 #include "ui/utf8_text.h"
@@ -27,14 +28,6 @@ using Model = DownloadsModel;
 constexpr int kRefreshMilliseconds = 1000;
 constexpr int kForgetAttempts = 50;
 constexpr auto kForgetPause = std::chrono::milliseconds(100);
-
-bool Pausable(const std::optional<Aria2State>& state) {
-  return state == Aria2State::active || state == Aria2State::waiting;
-}
-
-bool Removes(Aria2Method method) {
-  return method == Aria2Method::remove || method == Aria2Method::removeDownloadResult;
-}
 
 // aria2 keeps the result of a download it removed; it forgets it only once
 // the download has stopped, which a running one does a little after the
@@ -63,7 +56,16 @@ void ForgetRemoved(const Aria2Client& client, const std::vector<Aria2GidCall>& c
 DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
     : QWidget(nullptr),
       rpcAddress_(endpoint.rpcUrl),
-      follower_(std::make_shared<Aria2Follower>(std::move(endpoint))) {
+      follower_(std::make_shared<Aria2Follower>(std::move(endpoint))),
+      notices_(NotifyDesktop) {
+  // Ends heard while the window is hidden or closed still reach the desktop.
+  QPointer<DownloadsWindow> self(this);
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  follower_->WatchEnds([self, inbox](const Aria2Announcement& heard) {
+    inbox->Post([self, heard] {
+      if (self) self->notices_.Reported(heard.gid, StateOfEnd(heard.end));
+    });
+  });
   setWindowTitle(QString::fromUtf8("下载 - Tessaly"));
   setWindowIcon(WindowIcon());
   resize(640, 300);
@@ -125,10 +127,10 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   resume_ = new QPushButton(QString::fromUtf8("继续"), this);
   remove_ = new QPushButton(QString::fromUtf8("删除"), this);
   clear_ = new QPushButton(QString::fromUtf8("清除已完成"), this);
-  connect(pause_, &QPushButton::clicked, this, [this] { Act(Action::pause); });
-  connect(resume_, &QPushButton::clicked, this, [this] { Act(Action::resume); });
-  connect(remove_, &QPushButton::clicked, this, [this] { Act(Action::remove); });
-  connect(clear_, &QPushButton::clicked, this, [this] { Act(Action::clear); });
+  connect(pause_, &QPushButton::clicked, this, [this] { Act(DownloadAction::pause); });
+  connect(resume_, &QPushButton::clicked, this, [this] { Act(DownloadAction::resume); });
+  connect(remove_, &QPushButton::clicked, this, [this] { Act(DownloadAction::remove); });
+  connect(clear_, &QPushButton::clicked, this, [this] { Act(DownloadAction::clear); });
   settings_ = new QPushButton(QString::fromUtf8("设置…"), this);
   settings_->setObjectName(QStringLiteral("settingsButton"));
   connect(settings_, &QPushButton::clicked, this, [this] {
@@ -173,7 +175,10 @@ DownloadsWindow::DownloadsWindow(Aria2Endpoint endpoint)
   ShowSummary();
 }
 
-DownloadsWindow::~DownloadsWindow() { StopWorkers(true); }
+DownloadsWindow::~DownloadsWindow() {
+  follower_->WatchEnds(nullptr);
+  StopWorkers(true);
+}
 
 void DownloadsWindow::SetEndpoint(Aria2Endpoint endpoint) {
   // Answers on their way came from the old daemon: dropped, and asked anew.
@@ -292,6 +297,10 @@ void DownloadsWindow::StartHandOffs() {
             if (IsConnectionFailure(added[i].failure)) connection = &added[i];
           }
           model_->Update(sent, [&](DownloadRow& row, std::size_t k) {
+            notices_.Expect(gids[k], row.cells.name);
+            // An end may have been heard before its gid came back.
+            if (const auto heard = follower_->HeardEnd(gids[k]))
+              notices_.Reported(gids[k], StateOfEnd(*heard));
             row.gid = gids[k];
             row.epoch = epoch;
             row.handingOff = false;
@@ -346,6 +355,10 @@ void DownloadsWindow::Refresh() {
       if (ok) {
         status_->clear();
         model_->Apply(changes);
+        for (const DownloadChange& change : changes) {
+          const int row = model_->IndexOf(change.id);
+          if (row >= 0) notices_.Reported(model_->At(row).gid, change.status.state);
+        }
         UpdateButtons();
         UpdateSummary();
       } else {
@@ -360,95 +373,43 @@ void DownloadsWindow::Refresh() {
   }
 }
 
-void DownloadsWindow::Act(Action action) {
-  std::vector<int> rows;
-  if (action == Action::clear) {
-    rows.resize(model_->Rows().size());
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+void DownloadsWindow::Act(DownloadAction action) {
+  std::vector<const DownloadRow*> rows;
+  if (action == DownloadAction::clear) {
+    for (const DownloadRow& row : model_->Rows()) rows.push_back(&row);
   } else {
-    rows = SelectedRows();
+    for (const int at : SelectedRows()) rows.push_back(&model_->At(at));
   }
-  std::vector<std::uint64_t> ids;
-  std::vector<Aria2GidCall> calls;
-  std::vector<std::uint64_t> dropNow;
-  const auto call = [&](const DownloadRow& row, Aria2Method method) {
-    ids.push_back(row.id);
-    calls.push_back({method, row.gid});
-  };
-  for (const int at : rows) {
-    const DownloadRow& row = model_->At(at);
-    if (row.handingOff) continue;
-    // Nothing in aria2 to remove: a failed hand-off, a download it forgot.
-    const bool nothingInAria2 = row.gid.empty() || row.state == Aria2State::missing;
-    switch (action) {
-      case Action::pause:
-        if (Pausable(row.state)) call(row, Aria2Method::pause);
-        break;
-      case Action::resume:
-        if (row.state == Aria2State::paused) call(row, Aria2Method::unpause);
-        break;
-      case Action::remove:
-        if (nothingInAria2)
-          dropNow.push_back(row.id);
-        else if (row.state && IsFinished(*row.state))
-          call(row, Aria2Method::removeDownloadResult);
-        else
-          call(row, Aria2Method::remove);
-        break;
-      case Action::clear:
-        if (!Clearable(row)) break;
-        if (nothingInAria2)
-          dropNow.push_back(row.id);
-        else
-          call(row, Aria2Method::removeDownloadResult);
-        break;
-    }
-  }
-  model_->Remove(dropNow);
+  ActionPlan plan = PlanAction(action, rows);
+  model_->Remove(plan.dropNow);
   UpdateButtons();
   UpdateSummary();
-  if (calls.empty()) return;
+  if (plan.calls.empty()) return;
 
   const std::shared_ptr<Aria2Follower> follower = follower_;
-  const bool started = OffThread([this, follower, ids, calls]() -> std::function<void()> {
-    const Aria2Client& client = follower->Client();
-    Aria2BatchAnswer answer = client.Batch(calls);
-    ForgetRemoved(client, calls, answer);
-    return [this, ids, calls, answer = std::move(answer)] { ApplyBatch(ids, calls, answer); };
-  });
+  const bool started =
+      OffThread([this, follower, plan = std::move(plan)]() -> std::function<void()> {
+        const Aria2Client& client = follower->Client();
+        Aria2BatchAnswer answer = client.Batch(plan.calls);
+        ForgetRemoved(client, plan.calls, answer);
+        return [this, plan, answer = std::move(answer)] { ApplyBatch(plan, answer); };
+      });
   if (!started) ShowError(NoAria2ThreadLine());
 }
 
-void DownloadsWindow::ApplyBatch(const std::vector<std::uint64_t>& ids,
-                                 const std::vector<Aria2GidCall>& calls,
-                                 const Aria2BatchAnswer& answer) {
-  std::vector<std::uint64_t> kept;
-  std::vector<QString> errors;
-  std::vector<std::uint64_t> gone;
-  if (!answer.ok() && IsConnectionFailure(answer.failure)) {
+void DownloadsWindow::ApplyBatch(const ActionPlan& plan, const Aria2BatchAnswer& answer) {
+  ActionOutcome outcome;
+  if (!answer.ok() && IsConnectionFailure(answer.failure))
     ShowError(answer);
-  } else if (!answer.ok()) {
-    kept = ids;
-    errors.assign(ids.size(), Aria2FailureLine(answer, rpcAddress_));
-  } else {
-    for (std::size_t i = 0; i < ids.size() && i < answer.value->size(); ++i) {
-      const Aria2Answer<std::string>& item = (*answer.value)[i];
-      // aria2 refuses to forget a result it no longer holds: gone already.
-      const bool forgotten = calls[i].method == Aria2Method::removeDownloadResult &&
-                             item.failure == Aria2Failure::aria2Error;
-      if ((item.ok() || forgotten) && Removes(calls[i].method)) {
-        gone.push_back(ids[i]);
-        continue;
-      }
-      kept.push_back(ids[i]);
-      errors.push_back(item.ok() ? QString() : Aria2FailureLine(item, rpcAddress_));
-    }
-  }
-  model_->Update(kept, [&](DownloadRow& row, std::size_t k) {
-    row.error = errors[k];
+  else
+    outcome = SortAnswers(plan, answer, [this](const Aria2Reason& why) {
+      return Aria2FailureLine(why, rpcAddress_);
+    });
+  model_->Update(outcome.kept, [&](DownloadRow& row, std::size_t k) {
+    row.error = outcome.errors[k];
     return Model::kStateBits;  // its tip
   });
-  model_->Remove(gone);
+  model_->Remove(outcome.gone);
   UpdateButtons();
   UpdateSummary();
   Refresh();
@@ -471,9 +432,9 @@ void DownloadsWindow::UpdateButtons() {
   bool removable = false;
   for (const int at : SelectedRows()) {
     const DownloadRow& row = model_->At(at);
-    pausable = pausable || Pausable(row.state);
-    resumable = resumable || row.state == Aria2State::paused;
-    removable = removable || !row.handingOff;
+    pausable = pausable || Offered(DownloadAction::pause, row);
+    resumable = resumable || Offered(DownloadAction::resume, row);
+    removable = removable || Offered(DownloadAction::remove, row);
   }
   pause_->setEnabled(pausable);
   resume_->setEnabled(resumable);

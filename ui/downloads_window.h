@@ -8,7 +8,9 @@
 // says when aria2 cannot be reached or refuses. Every RPC call, and the
 // reading of its answer into the rows' new values, runs on a worker thread
 // the window keeps and stops when it closes or goes; the prepared values come
-// back to the window's thread, or nowhere when the window is gone.
+// back to the window's thread, or nowhere when the window is gone. A download
+// it handed off that finishes or fails gets a desktop notification, hidden
+// or closed as the window may be.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "handoff/aria2_follower.h"
+#include "ui/download_actions.h"
+#include "ui/download_notices.h"
 #include "ui/downloads_model.h"
 #include "web/thread.h"
 
@@ -76,8 +80,6 @@ class DownloadsWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Action { pause, resume, remove, clear };
-
   // A worker thread the window waits for no answer from once it closes.
   struct Worker {
     ThreadHandle thread;
@@ -93,9 +95,8 @@ class DownloadsWindow : public QWidget {
   void Refresh();
   // Runs the button's call for the rows it fits (the selected ones, or for
   // `clear` every row that ended) in one exchange, then refreshes.
-  void Act(Action action);
-  void ApplyBatch(const std::vector<std::uint64_t>& ids, const std::vector<Aria2GidCall>& calls,
-                  const Aria2BatchAnswer& answer);
+  void Act(DownloadAction action);
+  void ApplyBatch(const ActionPlan& plan, const Aria2BatchAnswer& answer);
   void UpdateButtons();
   // The summary line and the clear button, once the events at hand are done:
   // a thousand rows sent in one go count once.
@@ -115,6 +116,7 @@ class DownloadsWindow : public QWidget {
 
   std::string rpcAddress_;  // as shown in the status line, without user info
   std::shared_ptr<Aria2Follower> follower_;
+  DownloadNotices notices_;  // a desktop notification as a download ends
   DownloadsModel* model_;
   QSortFilterProxyModel* shown_;
   QTableView* table_;

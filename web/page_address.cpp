@@ -3,7 +3,7 @@
 #include "text/ascii_case.h"
 #include "text/utf8.h"
 #include "translation/translation.h"
-#include "web/url_parts.h"
+#include "web/address_split.h"
 
 namespace tessaly {
 namespace {

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "text/types.h"
+#include "web/address_split.h"
 #include "web/curl_api.h"
 #include "web/http_transfer.h"
 #include "web/timed_exchange.h"
-#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {

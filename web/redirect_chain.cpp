@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "web/address_split.h"
 #include "web/http_transfer.h"
 #include "web/timed_exchange.h"
-#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {

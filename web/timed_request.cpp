@@ -7,10 +7,10 @@
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "web/address_split.h"
 #include "web/request_record.h"
 #include "web/request_worker.h"
 #include "web/timed_exchange.h"
-#include "web/url_parts.h"
 
 namespace tessaly {
 namespace {

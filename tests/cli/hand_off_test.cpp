@@ -19,10 +19,12 @@
 #include "demo/storage_host.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/solver_service.h"
+#include "tests/handoff/redirect_expectations.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/time_scale.h"
+#include "text/base64.h"
 
 namespace tessaly::cli::testing {
 namespace {
@@ -141,14 +143,7 @@ TEST_F(RedirectedAria2Test, FileArrivesAndTheStorageHostSeesNoCookie) {
   ASSERT_EQ(run.exitCode, 0) << run.err << daemon.Log();
   EXPECT_TRUE(tessaly::testing::FileContents(downloads.Path() / SavedName("1002")) ==
               Content("1002"));
-  const auto atService = service.DownloadRequests();
-  ASSERT_FALSE(atService.empty());
-  EXPECT_EQ(atService.back().status, 302);
-  EXPECT_EQ(atService.back().cookie, "PHPSESSID=" + service.SolvedSession("1002"));
-  const auto atStorage = storage.Requests();
-  ASSERT_FALSE(atStorage.empty());
-  EXPECT_EQ(atStorage.back().status, 200);
-  for (const demo::DownloadRequest& request : atStorage) EXPECT_EQ(request.cookie, "");
+  tessaly::testing::ExpectSessionStayedAtService(service, storage, "1002");
 }
 
 // A chain that never ends, or one that leads out of http: nothing is handed
@@ -266,6 +261,7 @@ TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
 TEST(Aria2WaitPastResultLimit, EveryQuickDownloadCountsFinished) {
   constexpr int kFiles = 100;
   httplib::Server files;
+  files.set_tcp_nodelay(true);
   files.Get(R"(/f(\d+)\.bin)", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content("file " + request.matches[1].str() + "\n", "application/octet-stream");
   });
@@ -280,18 +276,7 @@ TEST(Aria2WaitPastResultLimit, EveryQuickDownloadCountsFinished) {
   for (int i = 1; i <= kFiles; ++i) {
     const std::string inner =
         "AAhttp://127.0.0.1:" + std::to_string(port) + "/f" + std::to_string(i) + ".binZZ";
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (std::size_t at = 0; at < inner.size(); at += 3) {
-      const std::size_t left = std::min<std::size_t>(3, inner.size() - at);
-      std::uint32_t bits = 0;
-      for (std::size_t k = 0; k < 3; ++k)
-        bits = bits << 8 | (k < left ? static_cast<unsigned char>(inner[at + k]) : 0u);
-      for (std::size_t k = 0; k < 4; ++k)
-        encoded += k <= left ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=';
-    }
-    links += "thunder://" + encoded + "\n";
+    links += "thunder://" + EncodeBase64(inner) + "\n";
   }
   const CliRun run = RunCli({"--aria2", "--wait"}, links,
                             {{"TESSALY_ARIA2_RPC", daemon.RpcUrl()},

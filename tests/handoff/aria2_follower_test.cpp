@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "handoff/aria2_vocabulary.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_scale.h"
 
 namespace tessaly {
 namespace {
@@ -311,6 +314,46 @@ TEST(Aria2Follower, EndsHeardPastTheResultLimitOfARealAria2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   FAIL() << "not every download ended\n" << daemon.Log();
+}
+
+// Each end heard is told to the watcher as it comes, once, on the listening
+// thread; it stays to be looked at until a refresh takes it.
+TEST(Aria2Follower, WatcherHearsEachEndAndTheEndStaysUntilTaken) {
+  testing::Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  Aria2Follower follower({daemon.RpcUrl(), daemon.Secret(), daemon.Directory().string()});
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<Aria2Announcement> heard;
+  follower.WatchEnds([&](const Aria2Announcement& end) {
+    // Kept before the watcher is told: a lookup from here finds it.
+    EXPECT_EQ(follower.HeardEnd(end.gid), end.end);
+    std::lock_guard lock(mutex);
+    heard.push_back(end);
+    told.notify_all();
+  });
+  ASSERT_TRUE(follower.Listen());
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f";
+  const auto added = follower.Client().AddUri({nowhere, "", "", "", "f"});
+  ASSERT_TRUE(added.ok()) << added.error;
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(told.wait_for(lock, testing::Scaled(std::chrono::seconds(20)), [&] {
+      return !heard.empty();
+    })) << daemon.Log();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].gid, *added.value);
+    EXPECT_EQ(heard[0].end, Aria2End::error);
+  }
+  EXPECT_EQ(follower.HeardEnd(*added.value), Aria2End::error);
+  EXPECT_EQ(follower.HeardEnd("00000000000000ff"), std::nullopt);
+  // A refresh that sees the download ended takes its end: nothing more to hear.
+  const auto answer = follower.Refresh({{*added.value, false, follower.Epoch(), {}}});
+  ASSERT_TRUE(answer.ok()) << answer.error;
+  EXPECT_EQ(answer.value->at(0).state, Aria2State::error);
+  EXPECT_EQ(follower.HeardEnd(*added.value), std::nullopt);
+  follower.WatchEnds(nullptr);
 }
 
 // Without a listener since before the hand-off, an end aria2 forgot cannot be

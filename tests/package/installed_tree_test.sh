@@ -5,9 +5,10 @@
 # in words about itself, not about the source tree; a wrong argument is a
 # usage error (status 2), and so is a second address or one that is neither a
 # page's nor a link; `tessaly-demo-service --version` answers; and the
-# desktop entry's StartupWMClass is the class the window really has on X11.
-# Under zh_CN.UTF-8 (where that locale is generated) both programs' help is
-# Chinese, from the catalogue installed with them.
+# desktop entry's StartupWMClass is the class the window really has on X11;
+# the launcher loads the C library alone. Under zh_CN.UTF-8 (where that
+# locale is generated) both programs' help is Chinese, from the catalogue
+# installed with them.
 # Usage: installed_tree_test.sh BUILD_DIR VERSION
 set -uo pipefail
 # English unless a case asks otherwise, whatever the developer's language.
@@ -35,6 +36,13 @@ if ! cmake --install "$build" --prefix "$root" >"$work/install.log" 2>&1; then
   exit 1
 fi
 bin=$root/bin
+
+# A hand-over to an open window is little more than a connection: the
+# launcher asks the dynamic loader for the C library alone (no Qt, no ICU,
+# no C++ runtime of the system's).
+needed=$(readelf -d "$bin/tessaly" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+  grep -Ev '^(libc\.so\.6|ld-linux-x86-64\.so\.2)$' | tr '\n' ' ')
+[[ -z $needed ]] || fail "tessaly needs more than the C library: $needed"
 
 # Runs PROGRAM ARGS... with no display at all; status in $status, output in
 # $work/out and $work/err.

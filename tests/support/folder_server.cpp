@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   httplib::Server server;
+  server.set_tcp_nodelay(true);  // header and body at once, not 40 ms apart
   if (!server.set_mount_point("/", argv[1])) {
     std::fprintf(stderr, "folder_server: %s is no folder\n", argv[1]);
     return 1;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -155,6 +156,11 @@ void LoopbackServer::AcceptLoop() {
       close(socket);
       return;
     }
+    // Answers are written in pieces (head, then body); without this each
+    // piece after the first waits for the client's delayed acknowledgement.
+    // A socket that refuses it only answers slower.
+    const int yes = 1;
+    static_cast<void>(setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes));
     ++accepted_;
     openSockets_.push_back(socket);
     connections_.emplace_back([this, socket] { Serve(socket); });

@@ -237,7 +237,9 @@ TEST_F(DownloadsWindowTest, EachRowKeepsItsErrorAndTheStatusLineSaysOnlyTheConne
       WaitUntil([&] { return window->StatusLine().contains(QString::fromUtf8("连不上 aria2")); }));
   EXPECT_EQ(StateTip(0), refused);
   EXPECT_EQ(State(1), QString::fromUtf8("下载中"));
-  Pump(std::chrono::milliseconds(50));  // the layout settles
+  // The layout takes the new status line: what it posted is run now.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Button(kPause)->mapTo(window.get(), QPoint(0, 0)), pauseAt);
 }
 

@@ -15,6 +15,7 @@
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "demo/storage_host.h"
+#include "tests/handoff/redirect_expectations.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
 #include "tests/ui/ui_test_support.h"
@@ -85,14 +86,7 @@ TEST_F(HandoffRedirectTest, FileArrivesAndTheStorageHostSeesNoCookie) {
   const demo::DemoFile& file = *demo::FindDemoFile("1002");
   EXPECT_TRUE(testing::FileContents(daemon.Directory() / file.name) ==
               demo::FileContent(file, 0, file.size));
-  const auto atService = service.DownloadRequests();
-  ASSERT_FALSE(atService.empty());
-  EXPECT_EQ(atService.back().status, 302);
-  EXPECT_EQ(atService.back().cookie, "PHPSESSID=" + service.SolvedSession("1002"));
-  const auto atStorage = storage.Requests();
-  ASSERT_FALSE(atStorage.empty());
-  EXPECT_EQ(atStorage.back().status, 200);
-  for (const demo::DownloadRequest& request : atStorage) EXPECT_EQ(request.cookie, "");
+  testing::ExpectSessionStayedAtService(service, storage, "1002");
 }
 
 TEST_F(HandoffRedirectTest, ChainThatLeavesHttpIsRefusedInTheWindow) {
