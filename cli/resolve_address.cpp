@@ -22,6 +22,7 @@
 #include "workflow/download_page.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
+#include "queue/page_verdict.h"
 
 namespace tessaly::cli {
 namespace {
@@ -128,31 +129,34 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
   RetrievalState state;
   TerminalWindow window(*Utf8ToGbk(pageAddress));
-  const int attempts = 1 + options.retries;
+  const int attempts = CodeTries(options.retries).Allowed();
   std::string lastFailure;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     FetchCaptcha(state, window, settings);
     const Bytes picture = window.Picture();
     if (!picture.empty() && options.captchaCame) options.captchaCame();
-    const StepReport report = state.Report();
     CopyFields(state, result);
     result.downloadPage = state.Get(Field::pageUrl);
     result.description = ParseDescription(state.Get(Field::pageText));
 
-    if (state.Get(Field::hashKey).empty()) {
-      if (auto words = report.page ? OutcomeWords(*report.page) : std::nullopt)
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: " + *words);
-      else if (state.Get(Field::pageText).empty())
-        Conclude(result, AddressStatus::pageFailed, "the download page did not come: no answer");
-      else
+    const PageVerdict page = JudgeCaptchaStep(state, !picture.empty());
+    switch (page.end) {
+      case PageEnd::pageFailed:
+        Conclude(result, AddressStatus::pageFailed,
+                 "the download page did not come: " +
+                     (page.failed ? OutcomeWords(*page.failed).value_or("no answer")
+                                  : std::string("no answer")));
+        return result;
+      case PageEnd::noHashKey:
         Conclude(result, AddressStatus::noHashKey,
                  "the page holds no hash key: it is no file's download page, or the file is gone");
-      return result;
-    }
-    if (picture.empty()) {
-      Conclude(result, AddressStatus::noCaptcha,
-               "no captcha picture came" + MissingPictureWords(report.captcha));
-      return result;
+        return result;
+      case PageEnd::noCaptcha:
+        Conclude(result, AddressStatus::noCaptcha,
+                 "no captcha picture came" + MissingPictureWords(state.Report().captcha));
+        return result;
+      default:
+        break;
     }
     if (!options.captchaFile.empty())
       if (std::string error = WritePicture(options.captchaFile, picture); !error.empty())
@@ -177,15 +181,15 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
     window.TypeCaptcha(*code);
     FetchAddresses(state, window, settings);
-    const std::optional<ExchangeOutcome> confirmation = state.Report().confirmation;
     CopyFields(state, result);
-    const std::optional<std::string> words =
-        confirmation ? OutcomeWords(*confirmation) : "the exchange was stopped";
-    if (words) {
-      Conclude(result, AddressStatus::confirmFailed, "the confirmation did not come: " + *words);
+    const PageVerdict confirmation = JudgeAddressStep(state);
+    if (confirmation.end == PageEnd::confirmFailed) {
+      Conclude(result, AddressStatus::confirmFailed,
+               "the confirmation did not come: " +
+                   OutcomeWords(*confirmation.failed).value_or("no answer"));
       return result;
     }
-    if (!IsCaptchaRejected(state.Get(Field::plainAddress))) {
+    if (confirmation.end == PageEnd::resolved) {
       Conclude(result, AddressStatus::resolved, {});
       return result;
     }
