@@ -97,30 +97,38 @@ void HandoffActions::OnSendToAria2(std::string_view box) {
   if (!record) return;
   if (record->nonAsciiCookiesLeftOut > 0)
     window_->SetLabelCaption(controls::kInfoLabel, LeftOutCookieLine());
+  SendRecord(*record);
+}
+
+void HandoffActions::SendRecord(const HandoffRecord& record, std::function<void(bool sent)> done) {
   if (!downloads_) downloads_ = std::make_unique<DownloadsWindow>(endpoint_);
   downloads_->ShowOrRaise();
-  if (!record->withSession) {
-    downloads_->Send(*record);
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  if (!record.withSession) {
+    downloads_->Send(record);
+    if (done) inbox->Post([done] { done(true); });
     return;
   }
   // The row comes once the address's redirects were followed, off this
   // thread; and nowhere when the downloads window is gone by then.
   QPointer<DownloadsWindow> downloads(downloads_.get());
   std::weak_ptr<WindowControls> window = window_;
-  WindowThreadInbox* inbox = &ApplicationInbox();
-  ThreadHandle thread = StartThread([record = *record, downloads, window, inbox] {
+  ThreadHandle thread = StartThread([record, downloads, window, inbox, done] {
     Aria2Ready ready = RecordForAria2(record);
     if (CurrentThreadStopRequested()) return;
-    inbox->Post([ready = std::move(ready), downloads, window] {
-      if (ready.record) {
-        if (downloads) downloads->Send(*ready.record);
+    inbox->Post([ready = std::move(ready), downloads, window, done] {
+      const bool sent = ready.record && downloads;
+      if (sent) {
+        downloads->Send(*ready.record);
       } else if (const auto controls = window.lock()) {
         controls->SetLabelCaption(controls::kInfoLabel, RefusalLine(ready.refusal));
       }
+      if (done) done(sent);
     });
   });
   if (!thread) {
     window_->SetLabelCaption(controls::kInfoLabel, RefusalLine(RedirectRefusal::noAnswer));
+    if (done) inbox->Post([done] { done(false); });
     return;
   }
   following_.push_back(std::move(thread));

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "instance/taken_address.h"
+#include "queue/address_picker.h"
 #include "text/code_pages.h"
 #include "ui/main_window_accessible.h"
 #include "ui/main_window_look.h"
@@ -128,6 +130,11 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   auto* newCaptcha = new QShortcut(QKeySequence(Qt::Key_F5), this);
   newCaptcha->setAutoRepeat(true);
   connect(newCaptcha, &QShortcut::activated, this, [this] { Report(&WindowEvents::OnGetCaptcha); });
+  // With a queue: its plain addresses, one per line, from anywhere in the window.
+  auto* copyAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+  connect(copyAll, &QShortcut::activated, this, [this] {
+    if (queue_.copyPlainAddresses) queue_.copyPlainAddresses();
+  });
   // A drop anywhere, the edit boxes included, is an address for the window
   // to take, not text to insert where it lands.
   setAcceptDrops(true);
@@ -180,6 +187,17 @@ void MainWindow::BuildControls() {
   PlaceLabel(upper, kPageAddressCaption, {10, 15, 91, 24}, "原下载页面地址");
   QLineEdit* pageAddress = PlaceEdit(upper, kPageAddressBox, {106, 15, 338, 24});
   pageAddress->installEventFilter(this);
+  pageAddress->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pageAddress, &QLineEdit::customContextMenuRequested, this,
+          [this, pageAddress](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(PageAddressMenu());
+            if (menu) menu->exec(pageAddress->mapToGlobal(at));
+          });
+  // A paste from the menu or the middle button: a text of several addresses
+  // is a queue, not a page address.
+  connect(pageAddress, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (queue_.takeText && text.size() > 1) queue_.takeText(text.toStdString());
+  });
 
   QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
   PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");
@@ -337,6 +355,28 @@ void MainWindow::SetPicture(std::string_view control, const QImage& picture) {
   }
 }
 
+QMenu* MainWindow::PageAddressMenu() {
+  auto* edit = Control<QLineEdit>(controls::kPageAddressBox);
+  if (edit == nullptr) return nullptr;
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  const auto add = [&](const char* caption, const std::function<void()>& act) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setEnabled(static_cast<bool>(act));
+    connect(action, &QAction::triggered, this, [act] {
+      if (act) act();
+    });
+  };
+  add("队列…", queue_.showQueue);
+  add("跳过当前页面", queue_.skipCurrent);
+  return menu;
+}
+
+bool MainWindow::HasPicture(std::string_view control) const {
+  const auto* box = Control<QLabel>(control);
+  return box != nullptr && !box->pixmap().isNull();
+}
+
 bool MainWindow::Checked(std::string_view control) const {
   const auto* box = Control<QCheckBox>(control);
   return box != nullptr && box->isChecked();
@@ -393,6 +433,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       label->setFont(font);
     }
   } else if (name == Name(kCaptchaBox) || name == Name(kPageAddressBox)) {
+    if (type == QEvent::KeyPress && name == Name(kPageAddressBox) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && queue_.takeText) {
+      // The clipboard's text as it is, line breaks included: a box of one
+      // line would join its lines before anyone could tell them apart.
+      const QClipboard* clipboard = QGuiApplication::clipboard();
+      if (clipboard != nullptr && queue_.takeText(clipboard->text().toStdString())) return true;
+    }
     if (type == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       // Enter on either keyboard part, held-down repeats included: in the
@@ -417,14 +464,26 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+  if ((dropTaker_ && DroppedAddress(event->mimeData())) || DroppedQueue(event->mimeData()))
+    event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+  if ((dropTaker_ && DroppedAddress(event->mimeData())) || DroppedQueue(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+bool MainWindow::DroppedQueue(const QMimeData* data) const {
+  return queue_.takeText && data != nullptr && data->hasText() &&
+         PickAddresses(data->text().toStdString(), 2).size() > 1;
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  if (DroppedQueue(event->mimeData())) {
+    event->acceptProposedAction();
+    queue_.takeText(event->mimeData()->text().toStdString());
+    return;
+  }
   const std::optional<std::string> address = DroppedAddress(event->mimeData());
   if (!dropTaker_ || !address) return;
   event->acceptProposedAction();

@@ -15,8 +15,20 @@
 #include "ui/window_events.h"
 
 class QMenu;
+class QMimeData;
 
 namespace tessaly {
+
+// What the window offers a queue of addresses; each may be left unset.
+struct WindowQueueHooks {
+  // A dropped or pasted text: true when it held several addresses and became
+  // a queue (the text is then not inserted anywhere).
+  std::function<bool(const std::string& text)> takeText;
+  std::function<void()> showQueue;
+  std::function<void()> skipCurrent;
+  // Ctrl+Shift+C: the queue's plain addresses on the clipboard.
+  std::function<void()> copyPlainAddresses;
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -33,6 +45,7 @@ class MainWindow : public QWidget {
   // Where a page address or a link dropped on the window goes (UTF-8); until
   // set, nothing can be dropped.
   void SetDropTaker(std::function<void(const std::string&)> take) { dropTaker_ = std::move(take); }
+  void SetQueueHooks(WindowQueueHooks hooks) { queue_ = std::move(hooks); }
 
   // Brings the window up from wherever it is (minimised, behind others) for an
   // address a second start handed over.
@@ -53,6 +66,10 @@ class MainWindow : public QWidget {
   // A null image removes the picture.
   void SetPicture(std::string_view control, const QImage& picture);
   bool Checked(std::string_view control) const;
+  bool HasPicture(std::string_view control) const;
+  // The page address box's menu: its edit entries, then the queue's. The
+  // caller owns it.
+  QMenu* PageAddressMenu();
   // A busy cursor over the application while a step waits on the network.
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
@@ -76,10 +93,13 @@ class MainWindow : public QWidget {
   Widget* Control(std::string_view name) const;
 
   void Report(void (WindowEvents::*event)());
+  // A dropped text of several addresses, for the queue.
+  bool DroppedQueue(const QMimeData* data) const;
 
   WindowEvents* events_ = nullptr;
   HandoffEvents* handoff_ = nullptr;
   std::function<void(const std::string&)> dropTaker_;
+  WindowQueueHooks queue_;
   bool created_ = false;
   bool busy_ = false;
 };

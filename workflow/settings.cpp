@@ -1,6 +1,7 @@
 #include "workflow/settings.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace tessaly {
 namespace {
@@ -35,6 +36,11 @@ Settings ReadSettings() {
     const char* value = std::getenv(setting.variable);
     if (value != nullptr && *value != '\0') settings.*setting.field = Text(value);
   }
+  const char* send = std::getenv("TESSALY_SEND_AS_RESOLVED");
+  const char* rpc = std::getenv("TESSALY_ARIA2_RPC");
+  settings.sendAsResolved = send != nullptr && *send != '\0'
+                                ? std::string_view(send) != "0"
+                                : rpc != nullptr && *rpc != '\0';
   return settings;
 }
 

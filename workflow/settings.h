@@ -20,6 +20,9 @@ struct Settings {
   Text aria2Secret;
   // Where aria2 saves files; empty leaves aria2's own folder. TESSALY_DOWNLOAD_DIR.
   Text downloadDir;
+  // A queue hands each file to aria2 as soon as it resolves. TESSALY_SEND_AS_RESOLVED
+  // ("0" off, anything else on); without it, on exactly when TESSALY_ARIA2_RPC is set.
+  bool sendAsResolved = false;
 };
 
 // The compiled defaults, each replaced by its variable when that is set and not empty.

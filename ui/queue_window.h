@@ -1,0 +1,47 @@
+#pragma once
+// The queue window, "队列 - Tessaly": one row per queued address, with skip,
+// retry the failed, remove, copy every plain address (also Ctrl+Shift+C), save
+// an aria2 input file, and whether each file goes to aria2 as it resolves.
+
+#include <QWidget>
+#include <string>
+
+#include "ui/queue_model.h"
+#include "ui/queue_walker.h"
+
+class QCheckBox;
+class QTableView;
+
+namespace tessaly {
+
+class QueueWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit QueueWindow(QueueWalker& walker);
+
+  QueueModel& Model() { return *model_; }
+  QTableView& Table() { return *table_; }
+  QCheckBox& SendAsResolvedBox() { return *sendBox_; }
+
+  void ShowOrRaise();
+  // The plain addresses of the resolved rows on the clipboard, one per line.
+  void CopyPlainAddresses();
+  // Empty, or the words of what failed.
+  std::string SaveInputFile(const std::string& path);
+
+ private:
+  // The selected rows, highest first, so removing one leaves the others' rows.
+  std::vector<std::size_t> SelectedRows() const;
+  void AskWhereToSave();
+
+  QueueWalker& walker_;
+  QueueModel* model_;
+  QTableView* table_;
+  QCheckBox* sendBox_;
+};
+
+// Puts the queue's plain addresses on the clipboard.
+void CopyQueuePlainAddresses(const QueueWalker& walker);
+
+}  // namespace tessaly
