@@ -372,6 +372,14 @@ QMenu* MainWindow::PageAddressMenu() {
   return menu;
 }
 
+void MainWindow::FocusCaptcha() {
+  activateWindow();
+  if (auto* captcha = Control<QLineEdit>(controls::kCaptchaBox)) {
+    captcha->setFocus(Qt::OtherFocusReason);
+    captcha->selectAll();
+  }
+}
+
 bool MainWindow::HasPicture(std::string_view control) const {
   const auto* box = Control<QLabel>(control);
   return box != nullptr && !box->pixmap().isNull();

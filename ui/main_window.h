@@ -67,6 +67,9 @@ class MainWindow : public QWidget {
   void SetPicture(std::string_view control, const QImage& picture);
   bool Checked(std::string_view control) const;
   bool HasPicture(std::string_view control) const;
+  // A queue's captcha is shown: the window comes forward with the captcha box
+  // in focus, its text selected, so the next keys typed are the code.
+  void FocusCaptcha();
   // The page address box's menu: its edit entries, then the queue's. The
   // caller owns it.
   QMenu* PageAddressMenu();

@@ -1,6 +1,8 @@
 #include "ui/queue_walker.h"
 
 #include "handoff/handoff_from_store.h"
+#include "handoff/wrapped_link.h"
+#include "ui/link_words.h"
 #include "text/code_pages.h"
 #include "text/utf8.h"
 #include "ui/post_to_window_thread.h"
@@ -52,6 +54,8 @@ std::size_t QueueWalker::Add(const std::vector<PickedAddress>& addresses) {
   const std::size_t before = queue_.Size();
   const std::size_t added = queue_.Add(addresses);
   if (added > 0 && listener_ != nullptr) listener_->RowsAdded(before, before + added - 1);
+  for (std::size_t row = before; row < before + added; ++row)
+    if (queue_.At(row).address.kind == AddressKind::wrappedLink) DecodeLink(row);
   if (hooks_.showQueue) hooks_.showQueue();
   if (!current_ && !handingOn_) StartNext();
   return added;
@@ -76,34 +80,48 @@ void QueueWalker::MoveOn() {
   });
 }
 
-void QueueWalker::StartNext() {
-  while (const std::optional<std::size_t> row = queue_.NextWaiting()) {
-    QueueEntry& entry = queue_.At(*row);
-    if (entry.address.kind == AddressKind::wrappedLink) {
-      // No exchange: the link's addresses are in the boxes at once.
-      const std::optional<Text> refusal = hooks_.takeLink(entry.address.address);
-      if (refusal) {
-        entry.state = EntryState::failed;
-        entry.failure = EntryFailure::badLink;
-        entry.reason = GbkToUtf8(*refusal);
-      } else {
-        entry.plain = state_->Get(Field::plainAddress);
-        entry.thunder = state_->Get(Field::thunderAddress);
-        entry.flashget = state_->Get(Field::flashgetAddress);
-        entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::link, {});
-        entry.state = EntryState::resolved;
-      }
-      Changed(*row);
-      if (entry.state == EntryState::resolved && sendAsResolved_ && entry.record) {
-        current_ = entry.id;
-        Resolved(*row);
-        return;
-      }
-      continue;
-    }
-    StartPage(*row);
+void QueueWalker::DecodeLink(std::size_t row) {
+  // No exchange and no session: decoded as it comes, beside whatever page is
+  // under way, and its boxes are left to that page.
+  QueueEntry& entry = queue_.At(row);
+  const LinkDecoding decoding = DecodeWrappedLink(entry.address.address);
+  if (!decoding.link) {
+    entry.state = EntryState::failed;
+    entry.failure = EntryFailure::badLink;
+    entry.reason = GbkToUtf8(RefusedLinkLine(decoding.refusal));
+    Changed(row);
     return;
   }
+  LinkAddresses addresses = AddressesOf(*decoding.link);
+  entry.plain = Text(std::move(addresses.plain));
+  entry.thunder = Text(std::move(addresses.thunder));
+  entry.flashget = Text(std::move(addresses.flashget));
+  entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::link, {});
+  entry.state = EntryState::resolved;
+  Changed(row);
+  if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) return;
+  const std::uint64_t id = entry.id;
+  hooks_.sendToAria2(*entry.record, [alive = std::weak_ptr<bool>(alive_), this, id](bool sent) {
+    if (alive.lock()) HandedOn(id, sent);
+  });
+}
+
+void QueueWalker::HandedOn(std::uint64_t id, bool sent) {
+  const std::optional<std::size_t> at = queue_.RowOf(id);
+  if (!at) return;
+  QueueEntry& done = queue_.At(*at);
+  if (sent) {
+    done.state = EntryState::sentToAria2;
+  } else {
+    done.state = EntryState::failed;
+    done.failure = EntryFailure::handoffFailed;
+    done.reason = "没有交给 aria2";
+  }
+  Changed(*at);
+}
+
+void QueueWalker::StartNext() {
+  if (const std::optional<std::size_t> row = queue_.NextWaiting()) StartPage(*row);
 }
 
 void QueueWalker::StartPage(std::size_t row) {
@@ -140,6 +158,7 @@ void QueueWalker::OnStepEnded(StepKind step) {
     }
     entry.state = EntryState::waitingForCode;
     Changed(*row);
+    if (hooks_.focusCaptcha) hooks_.focusCaptcha();
     return;
   }
   // An address step that sent nothing (a newer captcha overtook it) changes nothing.
@@ -161,14 +180,12 @@ void QueueWalker::OnStepEnded(StepKind step) {
 
 void QueueWalker::Resolved(std::size_t row) {
   QueueEntry& entry = queue_.At(row);
-  if (entry.address.kind == AddressKind::pageAddress) {
-    entry.plain = state_->Get(Field::plainAddress);
-    entry.thunder = state_->Get(Field::thunderAddress);
-    entry.flashget = state_->Get(Field::flashgetAddress);
-    // Now, while the store still holds this page's session.
-    entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::retrieval,
-                                    hooks_.downloadPage());
-  }
+  entry.plain = state_->Get(Field::plainAddress);
+  entry.thunder = state_->Get(Field::thunderAddress);
+  entry.flashget = state_->Get(Field::flashgetAddress);
+  // Now, while the store still holds this page's session.
+  entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::retrieval,
+                                  hooks_.downloadPage());
   entry.state = EntryState::resolved;
   Changed(row);
   if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) {
@@ -180,17 +197,7 @@ void QueueWalker::Resolved(std::size_t row) {
   hooks_.sendToAria2(*entry.record, [alive = std::weak_ptr<bool>(alive_), this, id](bool sent) {
     if (!alive.lock()) return;
     handingOn_ = false;
-    if (const std::optional<std::size_t> at = queue_.RowOf(id)) {
-      QueueEntry& done = queue_.At(*at);
-      if (sent) {
-        done.state = EntryState::sentToAria2;
-      } else {
-        done.state = EntryState::failed;
-        done.failure = EntryFailure::handoffFailed;
-        done.reason = "没有交给 aria2";
-      }
-      Changed(*at);
-    }
+    HandedOn(id, sent);
     if (current_ == id) MoveOn();
   });
 }

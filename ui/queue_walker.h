@@ -35,8 +35,6 @@ struct WalkerHooks {
   // What the get-captcha action does (the page address box holds the page).
   std::function<void()> getCaptcha;
   std::function<void()> stopSteps;
-  // Takes a link as `tessaly LINK` does; its refusal line, when refused.
-  std::function<std::optional<Text>(std::string_view link)> takeLink;
   // The page the last whole captcha step fetched: the Referer.
   std::function<Text()> downloadPage;
   // Hands a record to aria2; `done(sent)` comes later on the window's thread.
@@ -45,6 +43,8 @@ struct WalkerHooks {
   std::function<bool()> pictureShown;
   // The queue has something to show: open its window.
   std::function<void()> showQueue;
+  // A page's captcha is shown: the focus goes to the captcha box.
+  std::function<void()> focusCaptcha;
 };
 
 class QueueWalker {
@@ -79,6 +79,9 @@ class QueueWalker {
 
  private:
   void StartNext();
+  void DecodeLink(std::size_t row);
+  // aria2 took the entry's file, or did not.
+  void HandedOn(std::uint64_t id, bool sent);
   void StartPage(std::size_t row);
   void Resolved(std::size_t row);
   void Fail(std::size_t row, EntryFailure failure, std::string reason);

@@ -29,6 +29,8 @@ void CopyQueuePlainAddresses(const QueueWalker& walker) {
 QueueWindow::QueueWindow(QueueWalker& walker) : QWidget(nullptr), walker_(walker) {
   setWindowTitle(QString::fromUtf8("队列 - Tessaly"));
   setWindowIcon(WindowIcon());
+  // Opened beside the main window, which keeps the focus for the codes.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   model_ = new QueueModel(walker_, this);
   walker_.SetListener(model_);
 

@@ -35,13 +35,13 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
       WalkerHooks{
           [this] { actions_->OnGetCaptcha(); },
           [this] { actions_->StopSteps(); },
-          [this](std::string_view link) { return intake_->Take(link); },
           [this] { return actions_->DownloadPage(); },
           [this](const HandoffRecord& record, std::function<void(bool)> done) {
             handoff_->SendRecord(record, std::move(done));
           },
           [this] { return window_->HasPicture(controls::kCaptchaPicture); },
           [this] { ShowQueue(); },
+          [this] { window_->FocusCaptcha(); },
       },
       sendAsResolved);
   window_->SetQueueHooks({
