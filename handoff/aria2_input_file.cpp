@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "handoff/aria2_handoff.h"
 #include "handoff/record_request.h"
+#include "web/thread.h"
 
 namespace tessaly {
 namespace {
@@ -68,6 +70,28 @@ std::string WriteAria2InputFile(const std::string& path, const std::string& text
     return failed + std::strerror(error);
   }
   return {};
+}
+
+Aria2InputSave SaveAria2InputFile(const std::string& path,
+                                  const std::vector<HandoffRecord>& records) {
+  Aria2InputSave save;
+  std::vector<HandoffRecord> ready;
+  for (const HandoffRecord& record : records) {
+    Aria2Ready followed = RecordForAria2(record);
+    if (followed.record) {
+      ready.push_back(std::move(*followed.record));
+    } else {
+      save.leftOut.push_back(record.address + ": " + followed.error);
+    }
+  }
+  // A stop (the window closing) must not leave a file with entries missing.
+  if (CurrentThreadStopRequested()) {
+    save.error = "stopped before the aria2 input file was written";
+    return save;
+  }
+  save.error = WriteAria2InputFile(path, Aria2InputText(ready));
+  if (save.error.empty()) save.written = ready.size();
+  return save;
 }
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <set>
 
-#include "handoff/aria2_input_file.h"
+#include "ui/post_to_window_thread.h"
 #include "ui/window_icon.h"
 
 namespace tessaly {
@@ -89,6 +90,10 @@ QueueWindow::QueueWindow(QueueWalker& walker) : QWidget(nullptr), walker_(walker
   connect(copyAll, &QShortcut::activated, this, [this] { CopyPlainAddresses(); });
 }
 
+QueueWindow::~QueueWindow() {
+  for (const ThreadHandle& thread : saving_) StopThread(thread);
+}
+
 void QueueWindow::ShowOrRaise() {
   show();
   raise();
@@ -103,17 +108,41 @@ std::vector<std::size_t> QueueWindow::SelectedRows() const {
 
 void QueueWindow::CopyPlainAddresses() { CopyQueuePlainAddresses(walker_); }
 
-std::string QueueWindow::SaveInputFile(const std::string& path) {
-  return WriteAria2InputFile(path, Aria2InputText(walker_.Queue().ResolvedRecords()));
+void QueueWindow::SaveInputFile(const std::string& path,
+                                std::function<void(const Aria2InputSave&)> done) {
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  QPointer<QueueWindow> window(this);
+  ThreadHandle thread =
+      StartThread([path, records = walker_.Queue().ResolvedRecords(), inbox, window, done] {
+        Aria2InputSave save = SaveAria2InputFile(path, records);
+        if (CurrentThreadStopRequested()) return;
+        inbox->Post([save = std::move(save), window, done] {
+          if (window && done) done(save);
+        });
+      });
+  if (!thread) {
+    Aria2InputSave failed;
+    failed.error = "cannot start writing the aria2 input file";
+    inbox->Post([failed, window, done] {
+      if (window && done) done(failed);
+    });
+    return;
+  }
+  saving_.push_back(std::move(thread));
 }
 
 void QueueWindow::AskWhereToSave() {
   const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8("保存为 aria2 输入文件"),
                                                     QStringLiteral("tessaly-aria2.txt"));
   if (path.isEmpty()) return;
-  const std::string error = SaveInputFile(path.toStdString());
-  if (!error.empty())
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+  SaveInputFile(path.toStdString(), [this](const Aria2InputSave& save) {
+    QString words = QString::fromStdString(save.error);
+    if (save.error.empty() && !save.leftOut.empty()) {
+      words = QString::fromUtf8("这些文件没有写入（下载地址的转向不能带上会话）：");
+      for (const std::string& line : save.leftOut) words += "\n" + QString::fromStdString(line);
+    }
+    if (!words.isEmpty()) QMessageBox::warning(this, windowTitle(), words);
+  });
 }
 
 }  // namespace tessaly
