@@ -29,7 +29,6 @@ struct PageVerdict {
   // The exchange that failed, for its words; none when no exchange failed
   // (a page without a hash key, a refused code) or none came back at all.
   std::optional<ExchangeOutcome> failed;
-  friend bool operator==(const PageVerdict&, const PageVerdict&) = default;
 };
 
 // After the captcha step: whether the page can take a code. `pictureCame`:
