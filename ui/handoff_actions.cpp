@@ -1,13 +1,12 @@
 #include "ui/handoff_actions.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
 #include "text/gbk_literal.h"
+#include "text/platform/clipboard.h"
 #include "text/text_ops.h"
 #include "ui/post_to_window_thread.h"
 #include "workflow/control_names.h"
@@ -82,8 +81,7 @@ void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
   const Text* message = &GbkLiteral("已经成功复制 curl 命令");
   if (program == ShellProgram::wget) message = &GbkLiteral("已经成功复制 wget 命令");
   if (program == ShellProgram::aria2c) message = &GbkLiteral("已经成功复制 aria2c 命令");
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    clipboard->setText(QString::fromUtf8(command.data(), static_cast<qsizetype>(command.size())));
+  SetClipboardUtf8(command);
   if (record->nonAsciiCookiesLeftOut > 0) {
     window_->SetLabelCaption(controls::kInfoLabel,
                              ConcatText(*message, "\r\n", LeftOutCookieLine()));

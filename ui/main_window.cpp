@@ -369,6 +369,14 @@ QMenu* MainWindow::PageAddressMenu() {
   };
   add("队列…", queue_.showQueue);
   add("跳过当前页面", queue_.skipCurrent);
+  QAction* watch = menu->addAction(QString::fromUtf8("监视剪贴板"));
+  watch->setObjectName(QStringLiteral("watchClipboard"));
+  watch->setCheckable(true);
+  watch->setEnabled(static_cast<bool>(queue_.watchClipboard));
+  watch->setChecked(queue_.clipboardWatched && queue_.clipboardWatched());
+  connect(watch, &QAction::toggled, this, [this](bool on) {
+    if (queue_.watchClipboard) queue_.watchClipboard(on);
+  });
   return menu;
 }
 

@@ -28,6 +28,9 @@ struct WindowQueueHooks {
   std::function<void()> skipCurrent;
   // Ctrl+Shift+C: the queue's plain addresses on the clipboard.
   std::function<void()> copyPlainAddresses;
+  // The menu's 监视剪贴板: whether the clipboard is watched, and switching it.
+  std::function<bool()> clipboardWatched;
+  std::function<void(bool on)> watchClipboard;
 };
 
 class MainWindow : public QWidget {

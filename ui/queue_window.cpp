@@ -1,9 +1,7 @@
 #include "ui/queue_window.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "text/platform/clipboard.h"
 #include "ui/post_to_window_thread.h"
 #include "ui/window_icon.h"
 
@@ -23,8 +22,7 @@ namespace tessaly {
 
 void CopyQueuePlainAddresses(const QueueWalker& walker) {
   const std::string lines = walker.Queue().PlainAddresses();
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    clipboard->setText(QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size())));
+  SetClipboardUtf8(lines);
 }
 
 QueueWindow::QueueWindow(QueueWalker& walker) : QWidget(nullptr), walker_(walker) {

@@ -1,6 +1,7 @@
 #include "ui/tessaly_window.h"
 
 #include "queue/address_picker.h"
+#include "queue/clipboard_addresses.h"
 #include "ui/link_words.h"
 #include "workflow/control_names.h"
 
@@ -11,6 +12,16 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
       window_(std::make_unique<MainWindow>()),
       controls_(std::make_shared<QtWindowControls>(window_.get())) {
   const bool sendAsResolved = settings.sendAsResolved;
+  // Another program's copy brings what `tessaly A B …` would with the links
+  // and the service's pages it holds, and nothing else.
+  clipboard_ = std::make_unique<ClipboardWatch>(
+      [this, serviceHost = settings.serviceHost](const std::string& text) {
+        std::vector<std::string> addresses;
+        for (PickedAddress& address : ClipboardAddresses(text, serviceHost))
+          addresses.push_back(std::move(address.address));
+        if (!addresses.empty()) TakeAddresses(addresses);
+      },
+      settings.watchClipboard);
   handoff_ = std::make_unique<HandoffActions>(state_, controls_, settings,
                                               [this] { return actions_->DownloadPage(); });
   actions_ = std::make_unique<WindowActions>(
@@ -49,6 +60,8 @@ TessalyWindow::TessalyWindow(Settings settings, std::function<void()> endProgram
       [this] { ShowQueue(); },
       [this] { walker_->SkipCurrent(); },
       [this] { CopyQueuePlainAddresses(*walker_); },
+      [this] { return clipboard_->On(); },
+      [this](bool on) { clipboard_->SetOn(on); },
   });
   window_->SetEvents(actions_.get());
   window_->SetHandoffEvents(handoff_.get());
@@ -87,6 +100,7 @@ bool TessalyWindow::TakeText(const std::string& text) {
 }
 
 TessalyWindow::~TessalyWindow() {
+  clipboard_.reset();
   walker_->SetListener(nullptr);
   queueWindow_.reset();
   controls_->Close();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/address_intake.h"
+#include "ui/clipboard_watch.h"
 #include "ui/handoff_actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_controls.h"
@@ -43,6 +44,7 @@ class TessalyWindow {
   std::vector<std::optional<Text>> TakeAddresses(const std::vector<std::string>& addresses);
   // A text (pasted, dropped): true when it held several addresses, now queued.
   bool TakeText(const std::string& text);
+  ClipboardWatch& Clipboard() { return *clipboard_; }
 
  private:
   std::shared_ptr<RetrievalState> state_;
@@ -53,6 +55,7 @@ class TessalyWindow {
   std::unique_ptr<AddressIntake> intake_;
   std::unique_ptr<QueueWalker> walker_;
   std::unique_ptr<QueueWindow> queueWindow_;
+  std::unique_ptr<ClipboardWatch> clipboard_;
 };
 
 }  // namespace tessaly

@@ -41,6 +41,8 @@ Settings ReadSettings() {
   settings.sendAsResolved = send != nullptr && *send != '\0'
                                 ? std::string_view(send) != "0"
                                 : rpc != nullptr && *rpc != '\0';
+  const char* watch = std::getenv("TESSALY_WATCH_CLIPBOARD");
+  settings.watchClipboard = watch != nullptr && std::string_view(watch) == "1";
   return settings;
 }
 

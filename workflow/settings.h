@@ -23,6 +23,8 @@ struct Settings {
   // A queue hands each file to aria2 as soon as it resolves. TESSALY_SEND_AS_RESOLVED
   // ("0" off, anything else on); without it, on exactly when TESSALY_ARIA2_RPC is set.
   bool sendAsResolved = false;
+  // Addresses copied to the clipboard are taken. TESSALY_WATCH_CLIPBOARD: 1 turns it on.
+  bool watchClipboard = false;
 };
 
 // The compiled defaults, each replaced by its variable when that is set and not empty.

@@ -1,6 +1,8 @@
 #pragma once
 // The system clipboard, as plain text.
 
+#include <string_view>
+
 #include "text/types.h"
 
 namespace tessaly {
@@ -9,5 +11,12 @@ namespace tessaly {
 // nothing, when there is no clipboard to reach from this thread (no GUI
 // application, or a thread other than the GUI thread) or it would not take the text.
 bool SetClipboardText(const Text& text);
+// The same for UTF-8 text.
+bool SetClipboardUtf8(std::string_view text);
+
+// Whether the clipboard's text now is a copy this program made: it still owns
+// the clipboard, or the text is the last one it put there (a clipboard
+// manager takes a copy over when it is made). False off the GUI thread.
+bool ClipboardHoldsOwnCopy();
 
 }  // namespace tessaly
