@@ -14,13 +14,11 @@ ClipboardWatch::ClipboardWatch(std::function<void(const std::string&)> take, boo
 }
 
 void ClipboardWatch::Changed() {
-  if (!on_ || ClipboardHoldsOwnCopy()) return;
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return;
-  const QString text = clipboard->text(QClipboard::Clipboard);
-  if (text.isEmpty()) return;
+  if (!on_) return;
+  const std::optional<std::string> text = OtherProgramsClipboardText();
+  if (!text) return;
   ++taken_;
-  take_(text.toStdString());
+  take_(*text);
 }
 
 }  // namespace tessaly

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "handoff/aria2_input_file.h"
-#include "web/thread.h"
-
 #include "ui/queue_model.h"
 #include "ui/queue_walker.h"
+#include "web/thread.h"
 
 class QCheckBox;
 class QTableView;

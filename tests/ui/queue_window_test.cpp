@@ -13,6 +13,8 @@
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "tests/queue/picker_cases.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/ui/fake_aria2.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
@@ -114,6 +116,22 @@ TEST_F(QueueWindowTest, ThreePagesWithEnterOnlyEachSentOnceAsItResolves) {
   AnswerWith(3);
   ASSERT_TRUE(WaitUntil([&] { return Entry(3).state == EntryState::sentToAria2; }));
   EXPECT_EQ(aria2.CountOf("aria2.addUri"), 4);
+
+  // The aria2 input file, written off the window's thread: the four files in
+  // queue order (a real aria2c reads one in the hand-off's tests).
+  const testing::TemporaryFolder folder;
+  const std::string path = (folder.Path() / "queue-input.txt").string();
+  std::optional<Aria2InputSave> saved;
+  program->QueueView()->SaveInputFile(path, [&](const Aria2InputSave& save) { saved = save; });
+  ASSERT_TRUE(WaitUntil([&] { return saved.has_value(); }));
+  EXPECT_EQ(saved->error, "");
+  EXPECT_EQ(saved->written, 4u);
+  const std::string text = testing::FileContents(path);
+  std::size_t from = 0;
+  for (const char* id : {"1001", "1002", "1003", "1004"}) {
+    from = text.find(PlainOf(id) + "\n", from);
+    EXPECT_NE(from, std::string::npos) << id << "\n" << text;
+  }
 }
 
 TEST_F(QueueWindowTest, RefusedEveryTryFailsThePageAndTheQueueMovesOn) {

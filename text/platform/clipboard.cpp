@@ -41,11 +41,12 @@ bool SetClipboardUtf8(std::string_view text) {
   return SetText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-bool ClipboardHoldsOwnCopy() {
+std::optional<std::string> OtherProgramsClipboardText() {
   const QClipboard* clipboard = GuiThreadClipboard();
-  if (clipboard == nullptr) return false;
-  if (clipboard->ownsClipboard()) return true;
-  return !LastOwnCopy().isNull() && clipboard->text(QClipboard::Clipboard) == LastOwnCopy();
+  if (clipboard == nullptr || clipboard->ownsClipboard()) return std::nullopt;
+  const QString text = clipboard->text(QClipboard::Clipboard);
+  if (text.isEmpty() || text == LastOwnCopy()) return std::nullopt;
+  return text.toStdString();
 }
 
 }  // namespace tessaly

@@ -1,6 +1,8 @@
 #pragma once
 // The system clipboard, as plain text.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/types.h"
@@ -14,9 +16,10 @@ bool SetClipboardText(const Text& text);
 // The same for UTF-8 text.
 bool SetClipboardUtf8(std::string_view text);
 
-// Whether the clipboard's text now is a copy this program made: it still owns
-// the clipboard, or the text is the last one it put there (a clipboard
-// manager takes a copy over when it is made). False off the GUI thread.
-bool ClipboardHoldsOwnCopy();
+// The clipboard's text, UTF-8, when another program put it there. Nothing
+// for a copy this program made (it still owns the clipboard, or the text is
+// the last one it put there: a clipboard manager takes a copy over as it is
+// made), for no text, and off the GUI thread.
+std::optional<std::string> OtherProgramsClipboardText();
 
 }  // namespace tessaly
