@@ -12,6 +12,7 @@
 
 #include "bench/plain_curl.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window_bench.h"
 #include "demo/demo_files.h"
 #include "demo/demo_service.h"
 #include "ui/tessaly_window.h"
@@ -27,14 +28,7 @@ using Clock = std::chrono::steady_clock;
 // and the last page's captcha.
 constexpr int kPagesWalked = 20;
 
-demo::DemoService& Service() {
-  static demo::DemoService* service = [] {
-    auto* started = new demo::DemoService();
-    started->Start();
-    return started;
-  }();
-  return *service;
-}
+demo::DemoService& Service() { return bench::BenchService(); }
 
 std::string ServiceOrigin() { return "http://" + Service().Host(); }
 std::string FileId(int page) { return std::to_string(2001 + page); }
@@ -128,8 +122,4 @@ TESSALY_RATIO_TARGET(EnterToNextCaptcha, "<= 1.3");
 }  // namespace
 }  // namespace tessaly
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  return tessaly::bench::RunWithRatios(argc, argv);
-}
+TESSALY_WINDOW_BENCHMARK_MAIN()

@@ -21,6 +21,7 @@
 
 #include "bench/plain_curl.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window_bench.h"
 #include "demo/demo_service.h"
 #include "ui/tessaly_window.h"
 #include "workflow/control_names.h"
@@ -28,14 +29,7 @@
 namespace tessaly {
 namespace {
 
-demo::DemoService& Service() {
-  static demo::DemoService* service = [] {
-    auto* started = new demo::DemoService();
-    started->Start();
-    return started;
-  }();
-  return *service;
-}
+demo::DemoService& Service() { return bench::BenchService(); }
 
 std::string PageUrl() { return "http://" + Service().Host() + "/file/1001"; }
 
@@ -146,8 +140,4 @@ TESSALY_RATIO_TARGET(StartUp, "<= 1.3");
 }  // namespace
 }  // namespace tessaly
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  return tessaly::bench::RunWithRatios(argc, argv);
-}
+TESSALY_WINDOW_BENCHMARK_MAIN()

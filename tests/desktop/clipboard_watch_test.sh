@@ -41,15 +41,9 @@ wait_for_line() { # FILE PATTERN
 }
 
 # The demo service's pages, saved and served by a server that logs each request.
-"$demo" --port 0 >"$work/demo.log" 2>&1 &
-pids+=($!)
-wait_for_line "$work/demo.log" 'listening on' || {
-  echo "FAIL: the demo service did not start: $(cat "$work/demo.log")"
-  exit 1
-}
-demo_origin=$(sed -n 's|.*listening on \(http://[^/]*\)/.*|\1|p' "$work/demo.log")
+start_demo "$demo"
 for id in 1001 1002; do
-  curl -sf "$demo_origin/file/$id" -o "$work/site/file/$id" || {
+  curl -sf "$origin/file/$id" -o "$work/site/file/$id" || {
     echo "FAIL: the demo service's page $id did not come"
     exit 1
   }

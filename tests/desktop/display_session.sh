@@ -29,3 +29,20 @@ start_xvfb() {
   }
   export DISPLAY=:$(head -n 1 "$work/display")
 }
+
+# Starts the demo service program on a free port and sets $origin to its
+# address, or fails the test.
+start_demo() { # DEMO_SERVICE
+  "$1" --port 0 >"$work/demo.log" 2>&1 &
+  pids+=($!)
+  origin=
+  for ((tries = 0; tries < 100 * scale; tries++)); do
+    origin=$(sed -n 's|.*listening on \(http://[^/]*\)/.*|\1|p' "$work/demo.log")
+    [[ -n $origin ]] && break
+    sleep 0.1
+  done
+  [[ -n $origin ]] || {
+    echo "FAIL: the demo service did not start: $(cat "$work/demo.log")"
+    exit 1
+  }
+}
