@@ -154,9 +154,10 @@ def keyboard_alone(app, info, window, page_address, scale):
     if not await_sign(lambda: focused(page), 10 * scale):
         print("FAIL: the page box never took the focus")
         return False
+    # Read before Enter: the captcha step may end before a read after it.
+    instructions = text_of(info)
     subprocess.run(xdo + ["type", "--delay", "5", page_address], check=True)
     subprocess.run(xdo + ["key", "Return"], check=True)
-    instructions = text_of(info)
     if not await_sign(lambda: focused(captcha) and text_of(info) != instructions, 20 * scale):
         print(f"FAIL: after Enter in the page box: label {text_of(info)!r}, "
               f"captcha box focused: {focused(captcha)}")
