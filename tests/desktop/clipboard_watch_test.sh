@@ -32,14 +32,6 @@ fail() {
   failures=$((failures + 1))
 }
 
-wait_for_line() { # FILE PATTERN
-  for ((tries = 0; tries < 100 * scale; tries++)); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The demo service's pages, saved and served by a server that logs each request.
 start_demo "$demo"
 for id in 1001 1002; do
@@ -71,19 +63,8 @@ done
 }
 
 copy() { printf '%s' "$1" | xclip -selection clipboard -i; }
-clipboard() { xclip -o -selection clipboard 2>/dev/null; }
-# What a double click on the plain box copies; another program's "empty" first.
-plain_box() {
-  copy empty
-  xdotool mousemove --window "$window" 325 219 click --repeat 2 --delay 60 1
-  local text=
-  for ((tries = 0; tries < 50 * scale; tries++)); do
-    text=$(clipboard)
-    [[ -n $text && $text != empty ]] && break
-    sleep 0.1
-  done
-  printf '%s' "$text"
-}
+# What a double click on the plain box copies.
+plain_box() { double_click_copy "$window" 325 219; }
 
 # Nothing to take: no download page, another host's page (*.localhost comes
 # back to this server, so a wrong take would show in its log).
