@@ -94,10 +94,9 @@ void Baseline_EnterToNextCaptcha(benchmark::State& state) {
   benchmark::DoNotOptimize(bench::PlainFetch(cookies, captchaUrl(0)));
   int page = 0;
   for (auto _ : state) {
-    const std::string form = "file_id=" + FileId(page) + "&hash_key=" +
-                             demo::FindDemoFile(FileId(page))->hashKey +
-                             "&randcode=" + Service().LastCaptchaCode() +
-                             "&Comfirm.x=185&Comfirm.y=21";
+    const std::string form =
+        "file_id=" + FileId(page) + "&hash_key=" + demo::FindDemoFile(FileId(page))->hashKey +
+        "&randcode=" + Service().LastCaptchaCode() + "&Comfirm.x=185&Comfirm.y=21";
     const Clock::time_point start = Clock::now();
     const std::string result = bench::PlainFetch(cookies, confirmUrl, &form);
     benchmark::DoNotOptimize(bench::PlainFetch(cookies, PageUrl(page + 1)));

@@ -20,9 +20,9 @@ inline demo::DemoService& BenchService() {
 
 }  // namespace tessaly::bench
 
-#define TESSALY_WINDOW_BENCHMARK_MAIN()                     \
-  int main(int argc, char** argv) {                         \
-    qputenv("QT_QPA_PLATFORM", "offscreen");                \
-    QApplication application(argc, argv);                   \
-    return tessaly::bench::RunWithRatios(argc, argv);       \
+#define TESSALY_WINDOW_BENCHMARK_MAIN()               \
+  int main(int argc, char** argv) {                   \
+    qputenv("QT_QPA_PLATFORM", "offscreen");          \
+    QApplication application(argc, argv);             \
+    return tessaly::bench::RunWithRatios(argc, argv); \
   }

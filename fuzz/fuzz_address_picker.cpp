@@ -41,8 +41,8 @@ void Check(std::string_view text, std::size_t most) {
   for (const PickedAddress& address : picked) {
     const std::string_view written = address.address;
     fuzz::Require(!written.empty());
-    fuzz::Require(std::all_of(written.begin(), written.end(),
-                              [](char c) { return c > 0x20 && c < 0x7F; }));
+    fuzz::Require(
+        std::all_of(written.begin(), written.end(), [](char c) { return c > 0x20 && c < 0x7F; }));
     if (address.kind == AddressKind::wrappedLink) {
       fuzz::Require(IsWrappedLink(written));
     } else {

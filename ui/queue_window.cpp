@@ -130,8 +130,8 @@ void QueueWindow::SaveInputFile(const std::string& path,
 }
 
 void QueueWindow::AskWhereToSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8("保存为 aria2 输入文件"),
-                                                    QStringLiteral("tessaly-aria2.txt"));
+  const QString path = QFileDialog::getSaveFileName(
+      this, QString::fromUtf8("保存为 aria2 输入文件"), QStringLiteral("tessaly-aria2.txt"));
   if (path.isEmpty()) return;
   SaveInputFile(path.toStdString(), [this](const Aria2InputSave& save) {
     QString words = QString::fromStdString(save.error);

@@ -40,10 +40,11 @@ class InputFileTest : public testing::DemoRetrieval {
     const fs::path file = folder.Path() / "input.txt";
     const Aria2InputSave save = SaveAria2InputFile(file.string(), records);
     const std::string dir = (folder.Path() / "downloads").string();
-    const std::string command = "aria2c --no-conf=true --disable-ipv6=true --max-tries=1 "
-                                "--console-log-level=warn --summary-interval=0 "
-                                "--file-allocation=none -d '" + dir + "' -i '" + file.string() +
-                                "' > '" + (folder.Path() / "log").string() + "' 2>&1";
+    const std::string command =
+        "aria2c --no-conf=true --disable-ipv6=true --max-tries=1 "
+        "--console-log-level=warn --summary-interval=0 "
+        "--file-allocation=none -d '" +
+        dir + "' -i '" + file.string() + "' > '" + (folder.Path() / "log").string() + "' 2>&1";
     const int status = RunShell(command, {.environment = {"PATH=/usr/bin:/bin"}}, kLongestRun);
     EXPECT_EQ(status, 0) << FileContents(folder.Path() / "log") << FileContents(file);
     return save;
@@ -116,8 +117,7 @@ TEST_F(InputFileTest, ARedirectToAnotherHostTakesNoCookieThere) {
   const auto atService = service.DownloadRequests();
   ASSERT_EQ(atService.size(), 1u);
   EXPECT_EQ(atService.back().status, 302);
-  EXPECT_EQ(atService.back().cookie.substr(0, atService.back().cookie.find(';')),
-            Session("1002"));
+  EXPECT_EQ(atService.back().cookie.substr(0, atService.back().cookie.find(';')), Session("1002"));
 }
 
 TEST(InputFileWrite, AnUnwritableFolderSaysSoAndLeavesNothing) {

@@ -22,7 +22,8 @@ std::vector<ClipboardCase> ClipboardCases() {
   const std::string link = testing::kThunderLink;
   return {
       {"ALinkAlone", link, {link}},
-      {"APageOfTheServiceInProse", "第一卷：" + service + "/file/1001 提取码见下",
+      {"APageOfTheServiceInProse",
+       "第一卷：" + service + "/file/1001 提取码见下",
        {service + "/file/1001"}},
       {"HostCaseAndNoScheme", "PAN.Example.com:8080/file/7", {"PAN.Example.com:8080/file/7"}},
       {"SeveralInOrder",
@@ -31,10 +32,13 @@ std::vector<ClipboardCase> ClipboardCases() {
       {"AnotherHostsPage", "http://bbs.example.com/file/1001", {}},
       {"TheServiceOnAnotherPort", "http://pan.example.com/file/1001", {}},
       {"TheServiceWithoutAFile", service + "/ " + service + "/file/", {}},
-      {"UserInfoNamingTheService", "http://pan.example.com:8080@evil.example/file/1 "
-       "http://u:p@pan.example.com:8080/file/2", {}},
+      {"UserInfoNamingTheService",
+       "http://pan.example.com:8080@evil.example/file/1 "
+       "http://u:p@pan.example.com:8080/file/2",
+       {}},
       {"TheServiceInAnotherSitesQuery",
-       "http://evil.example/go?to=http://pan.example.com:8080/file/1", {}},
+       "http://evil.example/go?to=http://pan.example.com:8080/file/1",
+       {}},
       {"Prose", "没有地址，只有文字。", {}},
       {"AnAddressOfAnotherKind", "ftp://pan.example.com:8080/file/1 magnet:?xt=urn:btih:00", {}},
   };
@@ -44,8 +48,7 @@ TEST(ClipboardAddresses, TakesLinksAndTheServicesPagesOnly) {
   for (const ClipboardCase& c : ClipboardCases()) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> taken;
-    for (const PickedAddress& address :
-         ClipboardAddresses(c.text, Text("pan.example.com:8080")))
+    for (const PickedAddress& address : ClipboardAddresses(c.text, Text("pan.example.com:8080")))
       taken.push_back(address.address);
     EXPECT_EQ(taken, c.taken);
   }

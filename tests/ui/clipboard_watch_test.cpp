@@ -45,9 +45,7 @@ class ClipboardWatchTest : public ::testing::Test {
   void CopyElsewhere(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   }
-  QString Shown(std::string_view box) {
-    return Find<QLineEdit>(program->Window(), box)->text();
-  }
+  QString Shown(std::string_view box) { return Find<QLineEdit>(program->Window(), box)->text(); }
   QString Caption() { return Find<QLabel>(program->Window(), kInfoLabel)->text(); }
   std::string Page(const std::string& id) { return "http://" + service.Host() + "/file/" + id; }
   int PagesAsked() { return service.RequestsReceived("/file/1001"); }
@@ -82,9 +80,8 @@ TEST_F(ClipboardWatchTest, ALinkFillsTheBoxesAPageAsksForItsCaptchaOthersDoNothi
   EXPECT_TRUE(Caption().startsWith(QString::fromUtf8("已经成功复制 curl 命令")));
 
   CopyElsewhere("下载页：" + Page("1001") + " 提取码 abcd");
-  ASSERT_TRUE(WaitUntil([&] {
-    return !Find<QLabel>(program->Window(), kCaptchaPicture)->pixmap().isNull();
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !Find<QLabel>(program->Window(), kCaptchaPicture)->pixmap().isNull(); }));
   EXPECT_EQ(Shown(kPageAddressBox).toStdString(), Page("1001"));
   EXPECT_EQ(PagesAsked(), 1);
 }
