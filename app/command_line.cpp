@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "instance/instance_message.h"
 #include "instance/taken_address.h"
 #include "translation/translation.h"
 
@@ -27,42 +28,49 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool str
       line.error = Filled(Tr("unknown option '%s'"), {argument.substr(0, 40)});
     }
   }
-  // One address is taken; a stray word is a mistake, not ignored.
+  // Addresses are taken; a stray word is a mistake, not ignored.
   if (strict && line.action == CommandAction::run && !line.positional.empty()) {
-    const std::string& first = line.positional.front();
-    if (KindOfAddress(first) == AddressKind::other) {
+    for (const std::string& argument : line.positional) {
+      if (KindOfAddress(argument) != AddressKind::other) continue;
       line.action = CommandAction::usageError;
       line.error = Filled(Tr("unexpected argument '%s': %s"),
-                          {first.substr(0, 40), PageAddressWords(PageAddressProblemOf(first))});
-    } else if (line.positional.size() > 1) {
-      line.action = CommandAction::usageError;
-      line.error = Filled(Tr("one address at a time; unexpected '%s'"),
-                          {line.positional[1].substr(0, 40)});
-    } else {
-      line.address = first;
+                          {argument.substr(0, 40), PageAddressWords(PageAddressProblemOf(argument))});
+      return line;
     }
+    // One hand-over message carries them all to a window already open.
+    if (line.positional.size() > kMostInstanceAddresses) {
+      line.action = CommandAction::usageError;
+      line.error = Filled(Tr("at most %s addresses at a time; paste a longer list into the window"),
+                          {std::to_string(kMostInstanceAddresses)});
+      return line;
+    }
+    line.addresses = line.positional;
   }
   return line;
 }
 
-std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments) {
+std::optional<std::vector<std::string>> AddressesAlone(const std::vector<std::string>& arguments) {
   std::size_t first = 0;
   if (!arguments.empty() && arguments.front() == "--") first = 1;
-  if (arguments.size() - first > 1) return std::nullopt;
-  if (arguments.size() == first) return std::string();
-  if (KindOfAddress(arguments[first]) == AddressKind::other) return std::nullopt;
-  return arguments[first];
+  if (arguments.size() - first > kMostInstanceAddresses) return std::nullopt;
+  std::vector<std::string> addresses;
+  for (std::size_t i = first; i < arguments.size(); ++i) {
+    if (KindOfAddress(arguments[i]) == AddressKind::other) return std::nullopt;
+    addresses.push_back(arguments[i]);
+  }
+  return addresses;
 }
 
 std::string HelpText() {
-  return Tr("Usage: tessaly [OPTION]... [ADDRESS]\n"
+  return Tr("Usage: tessaly [OPTION]... [ADDRESS]...\n"
          "Open Tessaly's window: paste the address of a file's download page, answer\n"
          "the captcha, and copy the file's plain, Thunder and FlashGet addresses.\n"
          "\n"
          "ADDRESS is a download page (http://, https:// or no scheme), whose captcha is\n"
          "fetched at once, or a thunder://, flashget:// or qqdl:// link, whose three\n"
-         "addresses are filled in. While a Tessaly window is open, it takes the address\n"
-         "and this process ends at once.\n"
+         "addresses are filled in. Several addresses make a queue: each page's captcha\n"
+         "comes in turn. While a Tessaly window is open, it takes the addresses and\n"
+         "this process ends at once.\n"
          "\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"

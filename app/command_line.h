@@ -2,8 +2,8 @@
 // What `tessaly` makes of its command line. It is read twice: before Qt
 // starts, where only --help and --version count (they need no display), and
 // after QApplication has taken its own options (-platform, -style, ...), where
-// whatever is left must be ours: options, and at most one address (a download
-// page's, or a Thunder, FlashGet or QQ link).
+// whatever is left must be ours: options, and addresses (download pages' or
+// Thunder, FlashGet or QQ links); several make a queue.
 
 #include <optional>
 #include <string>
@@ -23,8 +23,8 @@ struct CommandLine {
   CommandAction action = CommandAction::run;
   // The arguments that are not options, in order.
   std::vector<std::string> positional;
-  // When strict: the one address given, or empty.
-  std::string address;
+  // When strict: the addresses given, in order.
+  std::vector<std::string> addresses;
   // For usageError: one line saying what is wrong.
   std::string error;
 };
@@ -34,10 +34,10 @@ struct CommandLine {
 // `strict`, and is left to Qt otherwise.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool strict);
 
-// When the arguments are at most one address and nothing else ("--" aside),
-// that address ("" for none): Qt takes none of them, so it can be handed to a
+// When the arguments are addresses and nothing else ("--" aside), those
+// addresses (none for none): Qt takes none of them, so they can be handed to a
 // window already open before anything of Qt is loaded. Nothing otherwise.
-std::optional<std::string> AddressAlone(const std::vector<std::string>& arguments);
+std::optional<std::vector<std::string>> AddressesAlone(const std::vector<std::string>& arguments);
 
 std::string HelpText();
 std::string VersionText();

@@ -38,11 +38,12 @@ std::string WindowProgram() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (const std::optional<std::string> address = tessaly::app::AddressAlone(arguments)) {
+  if (const std::optional<std::vector<std::string>> addresses =
+          tessaly::app::AddressesAlone(arguments)) {
     const std::optional<std::string> channel = tessaly::ChannelPath();
     if (channel) {
       const tessaly::HandOverResult result =
-          tessaly::HandToOpenWindow(*channel, tessaly::RequestFromStart(*address));
+          tessaly::HandToOpenWindow(*channel, tessaly::RequestFromStart(*addresses));
       if (result.outcome != tessaly::HandOver::noWindow) return tessaly::app::EndOfHandOver(result);
     }
   }

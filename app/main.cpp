@@ -101,8 +101,7 @@ tessaly::HandOverReply TakeHandOver(tessaly::TessalyWindow& program,
   tessaly::app::RaiseWithToken(program.Window(), request.activationToken,
                                [&program] { program.Window().Raise(); });
   tessaly::HandOverReply reply;
-  for (const std::string& address : request.addresses) {
-    const std::optional<tessaly::Text> refusal = program.Intake().Take(address);
+  for (const std::optional<tessaly::Text>& refusal : program.TakeAddresses(request.addresses)) {
     if (refusal) {
       const std::u16string words = tessaly::GbkToUnicode(*refusal);
       reply.answers.push_back({false, QString::fromStdU16String(words).toStdString()});
@@ -129,8 +128,8 @@ int main(int argc, char** argv) {
   // One window per user: the first start takes the channel's lock and listens
   // before anything of Qt starts; any other hands its address to it and ends.
   const std::optional<std::string> channel = tessaly::ChannelPath();
-  const std::optional<std::string> early =
-      tessaly::app::AddressAlone(ArgumentsAfterName(argc, argv));
+  const std::optional<std::vector<std::string>> early =
+      tessaly::app::AddressesAlone(ArgumentsAfterName(argc, argv));
   ChannelStart start;
   if (channel) {
     start = ClaimOrHandOver(
@@ -155,7 +154,7 @@ int main(int argc, char** argv) {
       tessaly::app::ParseCommandLine(ArgumentsAfterName(argc, argv), /*strict=*/true);
   if (const int status = Answer(line); status >= 0) return status;
   if (channel && !early && !start.claim) {
-    start = ClaimOrHandOver(*channel, tessaly::RequestFromStart(line.address));
+    start = ClaimOrHandOver(*channel, tessaly::RequestFromStart(line.addresses));
     if (start.exitStatus) return *start.exitStatus;
   }
   tessaly::InstallQtEventProcessor();
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     tessaly::EndProgram();
   });
   program->Window().ShowCentred();
-  if (!line.address.empty()) program->Intake().Take(line.address);
+  if (!line.addresses.empty()) program->TakeAddresses(line.addresses);
 
   // For measuring start-up: end as soon as the window is shown.
   if (std::getenv("TESSALY_QUIT_WHEN_SHOWN") != nullptr)

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_curl.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window_bench.h"
 #include "demo/demo_service.h"
 #include "ui/tessaly_window.h"
 #include "workflow/control_names.h"
@@ -27,14 +29,7 @@
 namespace tessaly {
 namespace {
 
-demo::DemoService& Service() {
-  static demo::DemoService* service = [] {
-    auto* started = new demo::DemoService();
-    started->Start();
-    return started;
-  }();
-  return *service;
-}
+demo::DemoService& Service() { return bench::BenchService(); }
 
 std::string PageUrl() { return "http://" + Service().Host() + "/file/1001"; }
 
@@ -56,25 +51,6 @@ void CaptchaToPicture(benchmark::State& state) {
     while (picture->pixmap().cacheKey() == before)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-}
-
-std::size_t Keep(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
-std::string Fetch(CURLSH* cookies, const std::string& url) {
-  std::string body;
-  CURL* easy = curl_easy_init();
-  if (easy == nullptr) return body;
-  curl_easy_setopt(easy, CURLOPT_SHARE, cookies);
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Keep);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  if (curl_easy_perform(easy) != CURLE_OK) body.clear();
-  curl_easy_cleanup(easy);
-  return body;
 }
 
 // The picture's mandatory work done plainly: PNG decoded and encoded to JPEG
@@ -116,15 +92,14 @@ std::vector<unsigned char> JpegPixels(std::string& png) {
 void Baseline_CaptchaToPicture(benchmark::State& state) {
   const std::string pageUrl = PageUrl();
   const std::string captchaUrl = "http://" + Service().Host() + "/randcodeV2.php?fid=1001";
-  CURLSH* cookies = curl_share_init();
-  if (cookies == nullptr ||
-      curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+  CURLSH* cookies = bench::CookieShare();
+  if (cookies == nullptr) {
     state.SkipWithError("no cookie share");
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Fetch(cookies, pageUrl));
-    std::string captcha = Fetch(cookies, captchaUrl);
+    benchmark::DoNotOptimize(bench::PlainFetch(cookies, pageUrl));
+    std::string captcha = bench::PlainFetch(cookies, captchaUrl);
     if (JpegPixels(captcha).empty()) state.SkipWithError("the captcha did not decode");
   }
   curl_share_cleanup(cookies);
@@ -165,8 +140,4 @@ TESSALY_RATIO_TARGET(StartUp, "<= 1.3");
 }  // namespace
 }  // namespace tessaly
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  return tessaly::bench::RunWithRatios(argc, argv);
-}
+TESSALY_WINDOW_BENCHMARK_MAIN()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "handoff/shell_commands.h"
+#include "queue/page_verdict.h"
 
 namespace tessaly::cli {
 
@@ -21,7 +22,7 @@ struct Options {
   std::string captchaCommand;      // --captcha-command: a solver run per captcha
   std::string captchaFile;         // --captcha-file: each captcha also written here
   int captchaTimeoutSeconds = 30;  // --captcha-timeout: how long a solver may take
-  int retries = 2;                 // --retries: new captchas after a refused one
+  int retries = kWrongCodeRetries; // --retries: new captchas after a refused one
   int jobs = 1;                    // --jobs: addresses resolved at once (with a solver)
   OutputFormat format = OutputFormat::text;
   std::optional<ShellProgram>

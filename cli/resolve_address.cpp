@@ -24,6 +24,7 @@
 #include "workflow/page_arrival.h"
 #include "workflow/result_page.h"
 #include "workflow/retrieval_steps.h"
+#include "queue/page_verdict.h"
 
 namespace tessaly::cli {
 namespace {
@@ -153,26 +154,24 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
   RetrievalState state;
   TerminalWindow window(*Utf8ToGbk(pageAddress));
-  const int attempts = 1 + options.retries;
+  const int attempts = CodeTries(options.retries).Allowed();
   std::string lastFailure;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     FetchCaptcha(state, window, settings);
     const Bytes picture = window.Picture();
     if (!picture.empty() && options.captchaCame) options.captchaCame();
-    const StepReport report = state.Report();
     CopyFields(state, result);
     result.downloadPage = state.Get(Field::pageUrl);
     result.description = ParseDescription(state.Get(Field::pageText));
 
-    const PageArrival arrival = report.arrival.value_or(
-        PageArrivalOf(report.page, state.Get(Field::pageText), state.Get(Field::hashKey)));
-    if (PageMissing(arrival)) {
-      ConcludeMissingPage(result, arrival);
+    const PageVerdict page = JudgeCaptchaStep(state, !picture.empty());
+    if (page.end == PageEnd::pageFailed || page.end == PageEnd::noHashKey) {
+      ConcludeMissingPage(result, page.arrival);
       return result;
     }
-    if (picture.empty()) {
+    if (page.end == PageEnd::noCaptcha) {
       Conclude(result, AddressStatus::noCaptcha,
-               Tr("no captcha picture came") + MissingPictureWords(report.captcha));
+               Tr("no captcha picture came") + MissingPictureWords(state.Report().captcha));
       return result;
     }
     if (!options.captchaFile.empty())
@@ -199,16 +198,15 @@ AddressResult ResolveAddress(const std::string& pageAddress, const Settings& set
 
     window.TypeCaptcha(*code);
     FetchAddresses(state, window, settings);
-    const std::optional<ExchangeOutcome> confirmation = state.Report().confirmation;
     CopyFields(state, result);
-    const std::optional<std::string> words =
-        confirmation ? OutcomeWords(*confirmation) : Tr("the exchange was stopped");
-    if (words) {
+    const PageVerdict confirmation = JudgeAddressStep(state);
+    if (confirmation.end == PageEnd::confirmFailed) {
       Conclude(result, AddressStatus::confirmFailed,
-               Filled(Tr("the confirmation did not come: %s"), {*words}));
+               Filled(Tr("the confirmation did not come: %s"),
+                      {OutcomeWords(*confirmation.failed).value_or(Tr("no answer"))}));
       return result;
     }
-    if (!IsCaptchaRejected(state.Get(Field::plainAddress))) {
+    if (confirmation.end == PageEnd::resolved) {
       Conclude(result, AddressStatus::resolved, {});
       return result;
     }

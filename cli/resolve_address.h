@@ -9,13 +9,14 @@
 
 #include "cli/address_result.h"
 #include "cli/captcha_answer.h"
+#include "queue/page_verdict.h"
 #include "web/page_address.h"
 #include "workflow/settings.h"
 
 namespace tessaly::cli {
 
 struct ResolveOptions {
-  int retries = 2;
+  int retries = kWrongCodeRetries;
   // Each captcha picture also written here, when given: into a new file in the
   // same folder first, then renamed over it, so that the file always holds one
   // whole picture even while parallel jobs write theirs.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "handoff/contacted_host.h"
+#include "handoff/record_request.h"
 #include "text/ascii_case.h"
 #include "web/address_encoding.h"
 #include "web/url_parts.h"
@@ -28,24 +29,6 @@ std::string OutputName(std::string_view name) {
   return out;
 }
 
-struct Request {
-  std::string address;
-  std::string name;
-  std::string cookie;  // header lines, empty when absent
-  std::string referer;
-  std::string agent;
-};
-
-// Encoding twice changes nothing: an address already in request-line form
-// stays as it is, and any other one is made so.
-Request RequestOf(const HandoffRecord& record) {
-  Request request{EncodeForRequestLine(record.address), OutputName(record.fileName), {}, {}, {}};
-  if (!record.cookies.empty()) request.cookie = "Cookie: " + HeaderValue(record.cookies);
-  if (!record.referer.empty()) request.referer = EncodeForRequestLine(record.referer);
-  request.agent = HeaderValue(record.userAgent);
-  return request;
-}
-
 // Far in the future: both programs drop a loaded cookie that has expired, and
 // wget takes an expiry of 0 for one.
 constexpr const char* kCookieExpiry = "2147483647";
@@ -64,6 +47,17 @@ std::string Join(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+// Encoding twice changes nothing: an address already in request-line form
+// stays as it is, and any other one is made so.
+RecordRequest RequestOf(const HandoffRecord& record) {
+  RecordRequest request{EncodeForRequestLine(record.address), OutputName(record.fileName), {}, {},
+                        {}};
+  if (!record.cookies.empty()) request.cookie = "Cookie: " + HeaderValue(record.cookies);
+  if (!record.referer.empty()) request.referer = EncodeForRequestLine(record.referer);
+  request.agent = HeaderValue(record.userAgent);
+  return request;
+}
 
 std::string ShellQuote(std::string_view bytes) {
   std::string out = "'";
@@ -103,7 +97,7 @@ std::string CookieFilePrinter(const HandoffRecord& record) {
 }
 
 std::string CurlCommand(const HandoffRecord& record) {
-  const Request request = RequestOf(record);
+  const RecordRequest request = RequestOf(record);
   // -f: an error page is not saved as the file; --globoff: "[" and "{" in an
   // address are no patterns; the Referer goes as a header because -e reads a
   // trailing ";auto" as an option of its own. --proto holds every hop to the
@@ -130,7 +124,7 @@ std::string CookiePipe(const HandoffRecord& record) {
 }
 
 std::string WgetCommand(const HandoffRecord& record) {
-  const Request request = RequestOf(record);
+  const RecordRequest request = RequestOf(record);
   const std::string pipe = CookiePipe(record);
   std::vector<std::string> words = {pipe + "wget", ShellQuote("--output-document=" + request.name)};
   if (!pipe.empty()) words.push_back("--load-cookies=/dev/stdin");
@@ -141,7 +135,7 @@ std::string WgetCommand(const HandoffRecord& record) {
 }
 
 std::string Aria2cCommand(const HandoffRecord& record) {
-  const Request request = RequestOf(record);
+  const RecordRequest request = RequestOf(record);
   // A file that turns out to be a torrent or a metalink is saved, not followed.
   const std::string printer = CookieFilePrinter(record);
   std::vector<std::string> words = {"aria2c", "--follow-torrent=false", "--follow-metalink=false",

@@ -285,7 +285,7 @@ HandOverResult HandToOpenWindow(const std::string& path, const HandOverRequest& 
   }
 }
 
-HandOverRequest RequestFromStart(std::string_view address) {
+HandOverRequest RequestFromStart(const std::vector<std::string>& addresses) {
   HandOverRequest request;
   for (const char* variable : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
     const char* token = std::getenv(variable);
@@ -294,7 +294,7 @@ HandOverRequest RequestFromStart(std::string_view address) {
       break;
     }
   }
-  if (!address.empty()) request.addresses.emplace_back(address);
+  request.addresses = addresses;
   return request;
 }
 

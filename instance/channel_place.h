@@ -96,9 +96,9 @@ inline constexpr std::chrono::milliseconds kAnswerPatience{10000};
 HandOverResult HandToOpenWindow(const std::string& path, const HandOverRequest& request,
                                 std::chrono::milliseconds patience = kAnswerPatience);
 
-// The request a start makes of its one address ("" for none) and the
-// desktop's activation token from the environment (XDG_ACTIVATION_TOKEN, else
-// DESKTOP_STARTUP_ID).
-HandOverRequest RequestFromStart(std::string_view address);
+// The request a start makes of its addresses (none only raises the window)
+// and the desktop's activation token from the environment
+// (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID).
+HandOverRequest RequestFromStart(const std::vector<std::string>& addresses);
 
 }  // namespace tessaly

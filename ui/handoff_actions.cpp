@@ -1,7 +1,5 @@
 #include "ui/handoff_actions.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
 #include "text/gbk_literal.h"
+#include "text/platform/clipboard.h"
 #include "text/text_ops.h"
 #include "ui/post_to_window_thread.h"
 #include "workflow/control_names.h"
@@ -131,8 +130,7 @@ void HandoffActions::OnCopyCommand(std::string_view box, ShellProgram program) {
   const Text* message = &GbkLiteral("已经成功复制 curl 命令");
   if (program == ShellProgram::wget) message = &GbkLiteral("已经成功复制 wget 命令");
   if (program == ShellProgram::aria2c) message = &GbkLiteral("已经成功复制 aria2c 命令");
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    clipboard->setText(QString::fromUtf8(command.data(), static_cast<qsizetype>(command.size())));
+  SetClipboardUtf8(command);
   if (record->nonAsciiCookiesLeftOut > 0) {
     window_->SetLabelCaption(controls::kInfoLabel,
                              ConcatText(*message, "\r\n", LeftOutCookieLine()));
@@ -160,29 +158,37 @@ void HandoffActions::SendToAria2(std::string_view box) {
   if (!record) return;
   if (record->nonAsciiCookiesLeftOut > 0)
     window_->SetLabelCaption(controls::kInfoLabel, LeftOutCookieLine());
+  SendRecord(*record);
+}
+
+void HandoffActions::SendRecord(const HandoffRecord& record, std::function<void(bool sent)> done) {
   ShownDownloads();
-  if (!record->withSession) {
-    downloads_->Send(*record);
+  WindowThreadInbox* inbox = &ApplicationInbox();
+  if (!record.withSession) {
+    downloads_->Send(record);
+    if (done) inbox->Post([done] { done(true); });
     return;
   }
   // The row comes once the address's redirects were followed, off this
   // thread; and nowhere when the downloads window is gone by then.
   QPointer<DownloadsWindow> downloads(downloads_.get());
   std::weak_ptr<WindowControls> window = window_;
-  WindowThreadInbox* inbox = &ApplicationInbox();
-  ThreadHandle thread = StartThread([record = *record, downloads, window, inbox] {
+  ThreadHandle thread = StartThread([record, downloads, window, inbox, done] {
     Aria2Ready ready = RecordForAria2(record);
     if (CurrentThreadStopRequested()) return;
-    inbox->Post([ready = std::move(ready), downloads, window] {
-      if (ready.record) {
-        if (downloads) downloads->Send(*ready.record);
+    inbox->Post([ready = std::move(ready), downloads, window, done] {
+      const bool sent = ready.record && downloads;
+      if (sent) {
+        downloads->Send(*ready.record);
       } else if (const auto controls = window.lock()) {
         controls->SetLabelCaption(controls::kInfoLabel, RefusalLine(ready.refusal));
       }
+      if (done) done(sent);
     });
   });
   if (!thread) {
     window_->SetLabelCaption(controls::kInfoLabel, RefusalLine(RedirectRefusal::noAnswer));
+    if (done) inbox->Post([done] { done(false); });
     return;
   }
   following_.push_back(std::move(thread));

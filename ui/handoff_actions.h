@@ -54,6 +54,12 @@ class HandoffActions : public HandoffEvents {
   void OnCopyCommand(std::string_view box, ShellProgram program) override;
   void OnSendToAria2(std::string_view box) override;
 
+  // Hands a record to aria2 and shows it in the downloads window; a record
+  // with the session after its redirects were followed, off this thread.
+  // `done` comes on the window's thread once the record was handed on (true)
+  // or refused (false), never while this call runs.
+  void SendRecord(const HandoffRecord& record, std::function<void(bool sent)> done = {});
+
   // Null until the first file is sent.
   DownloadsWindow* Downloads() const { return downloads_.get(); }
 

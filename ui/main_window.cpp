@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "instance/taken_address.h"
+#include "queue/address_picker.h"
 #include "text/code_pages.h"
 #include "ui/main_window_accessible.h"
 #include "ui/main_window_look.h"
@@ -129,6 +131,11 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   auto* newCaptcha = new QShortcut(QKeySequence(Qt::Key_F5), this);
   newCaptcha->setAutoRepeat(true);
   connect(newCaptcha, &QShortcut::activated, this, [this] { Report(&WindowEvents::OnGetCaptcha); });
+  // With a queue: its plain addresses, one per line, from anywhere in the window.
+  auto* copyAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+  connect(copyAll, &QShortcut::activated, this, [this] {
+    if (queue_.copyPlainAddresses) queue_.copyPlainAddresses();
+  });
   // A drop anywhere, the edit boxes included, is an address for the window
   // to take, not text to insert where it lands.
   setAcceptDrops(true);
@@ -187,6 +194,11 @@ void MainWindow::BuildControls() {
             const std::unique_ptr<QMenu> menu(PageAddressMenu());
             if (menu) menu->exec(pageAddress->mapToGlobal(at));
           });
+  // A paste from the menu or the middle button: a text of several addresses
+  // is a queue, not a page address.
+  connect(pageAddress, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (queue_.takeText && text.size() > 1) queue_.takeText(text.toStdString());
+  });
 
   QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
   PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");
@@ -266,19 +278,6 @@ QMenu* MainWindow::AddressMenu(std::string_view box) {
   add("复制 aria2c 命令", offer.commands,
       [this, name] { handoff_->OnCopyCommand(name, ShellProgram::aria2c); });
   add("发送到 aria2", offer.aria2, [this, name] { handoff_->OnSendToAria2(name); });
-  return menu;
-}
-
-QMenu* MainWindow::PageAddressMenu() {
-  auto* edit = Control<QLineEdit>(controls::kPageAddressBox);
-  if (edit == nullptr) return nullptr;
-  QMenu* menu = edit->createStandardContextMenu();
-  menu->addSeparator();
-  QAction* settings = menu->addAction(QString::fromUtf8("设置…"));
-  settings->setEnabled(static_cast<bool>(settingsOpener_));
-  connect(settings, &QAction::triggered, this, [this] {
-    if (settingsOpener_) settingsOpener_();
-  });
   return menu;
 }
 
@@ -364,6 +363,46 @@ void MainWindow::SetPicture(std::string_view control, const QImage& picture) {
   }
 }
 
+QMenu* MainWindow::PageAddressMenu() {
+  auto* edit = Control<QLineEdit>(controls::kPageAddressBox);
+  if (edit == nullptr) return nullptr;
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  const auto add = [&](const char* caption, const std::function<void()>& act) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setEnabled(static_cast<bool>(act));
+    connect(action, &QAction::triggered, this, [act] {
+      if (act) act();
+    });
+  };
+  add("队列…", queue_.showQueue);
+  add("跳过当前页面", queue_.skipCurrent);
+  QAction* watch = menu->addAction(QString::fromUtf8("监视剪贴板"));
+  watch->setObjectName(QStringLiteral("watchClipboard"));
+  watch->setCheckable(true);
+  watch->setEnabled(static_cast<bool>(queue_.watchClipboard));
+  watch->setChecked(queue_.clipboardWatched && queue_.clipboardWatched());
+  connect(watch, &QAction::toggled, this, [this](bool on) {
+    if (queue_.watchClipboard) queue_.watchClipboard(on);
+  });
+  menu->addSeparator();
+  add("设置…", settingsOpener_);
+  return menu;
+}
+
+void MainWindow::FocusCaptcha() {
+  activateWindow();
+  if (auto* captcha = Control<QLineEdit>(controls::kCaptchaBox)) {
+    captcha->setFocus(Qt::OtherFocusReason);
+    captcha->selectAll();
+  }
+}
+
+bool MainWindow::HasPicture(std::string_view control) const {
+  const auto* box = Control<QLabel>(control);
+  return box != nullptr && !box->pixmap().isNull();
+}
+
 bool MainWindow::Checked(std::string_view control) const {
   const auto* box = Control<QCheckBox>(control);
   return box != nullptr && box->isChecked();
@@ -420,6 +459,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       label->setFont(font);
     }
   } else if (name == Name(kCaptchaBox) || name == Name(kPageAddressBox)) {
+    if (type == QEvent::KeyPress && name == Name(kPageAddressBox) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && queue_.takeText) {
+      // The clipboard's text as it is, line breaks included: a box of one
+      // line would join its lines before anyone could tell them apart.
+      const QClipboard* clipboard = QGuiApplication::clipboard();
+      if (clipboard != nullptr && queue_.takeText(clipboard->text().toStdString())) return true;
+    }
     if (type == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       // Enter on either keyboard part, held-down repeats included: in the
@@ -444,14 +490,26 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+  if ((dropTaker_ && DroppedAddress(event->mimeData())) || DroppedQueue(event->mimeData()))
+    event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (dropTaker_ && DroppedAddress(event->mimeData())) event->acceptProposedAction();
+  if ((dropTaker_ && DroppedAddress(event->mimeData())) || DroppedQueue(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+bool MainWindow::DroppedQueue(const QMimeData* data) const {
+  return queue_.takeText && data != nullptr && data->hasText() &&
+         PickAddresses(data->text().toStdString(), 2).size() > 1;
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  if (DroppedQueue(event->mimeData())) {
+    event->acceptProposedAction();
+    queue_.takeText(event->mimeData()->text().toStdString());
+    return;
+  }
   const std::optional<std::string> address = DroppedAddress(event->mimeData());
   if (!dropTaker_ || !address) return;
   event->acceptProposedAction();

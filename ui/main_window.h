@@ -15,8 +15,23 @@
 #include "ui/window_events.h"
 
 class QMenu;
+class QMimeData;
 
 namespace tessaly {
+
+// What the window offers a queue of addresses; each may be left unset.
+struct WindowQueueHooks {
+  // A dropped or pasted text: true when it held several addresses and became
+  // a queue (the text is then not inserted anywhere).
+  std::function<bool(const std::string& text)> takeText;
+  std::function<void()> showQueue;
+  std::function<void()> skipCurrent;
+  // Ctrl+Shift+C: the queue's plain addresses on the clipboard.
+  std::function<void()> copyPlainAddresses;
+  // The menu's 监视剪贴板: whether the clipboard is watched, and switching it.
+  std::function<bool()> clipboardWatched;
+  std::function<void(bool on)> watchClipboard;
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -33,6 +48,7 @@ class MainWindow : public QWidget {
   // Where a page address or a link dropped on the window goes (UTF-8); until
   // set, nothing can be dropped.
   void SetDropTaker(std::function<void(const std::string&)> take) { dropTaker_ = std::move(take); }
+  void SetQueueHooks(WindowQueueHooks hooks) { queue_ = std::move(hooks); }
 
   // What the page-address box's menu entry 设置… opens; until set, the entry is disabled.
   void SetSettingsOpener(std::function<void()> open) { settingsOpener_ = std::move(open); }
@@ -45,7 +61,8 @@ class MainWindow : public QWidget {
   // entries, then the hand-off entries. The caller owns it.
   QMenu* AddressMenu(std::string_view box);
 
-  // The page-address box's menu: its usual edit entries, then 设置…. The caller owns it.
+  // The page-address box's menu: its usual edit entries, the queue's, then
+  // 设置…. The caller owns it.
   QMenu* PageAddressMenu();
 
   // Shows the window with an outer size of 570 x 356, centred on its screen
@@ -59,6 +76,10 @@ class MainWindow : public QWidget {
   // A null image removes the picture.
   void SetPicture(std::string_view control, const QImage& picture);
   bool Checked(std::string_view control) const;
+  bool HasPicture(std::string_view control) const;
+  // A queue's captcha is shown: the window comes forward with the captcha box
+  // in focus, its text selected, so the next keys typed are the code.
+  void FocusCaptcha();
   // A busy cursor over the application while a step waits on the network.
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
@@ -82,11 +103,14 @@ class MainWindow : public QWidget {
   Widget* Control(std::string_view name) const;
 
   void Report(void (WindowEvents::*event)());
+  // A dropped text of several addresses, for the queue.
+  bool DroppedQueue(const QMimeData* data) const;
 
   WindowEvents* events_ = nullptr;
   HandoffEvents* handoff_ = nullptr;
   std::function<void(const std::string&)> dropTaker_;
   std::function<void()> settingsOpener_;
+  WindowQueueHooks queue_;
   bool created_ = false;
   bool busy_ = false;
 };

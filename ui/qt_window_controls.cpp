@@ -161,6 +161,10 @@ void QtWindowControls::ShowBusy(std::function<bool()> busy) {
   apply();
 }
 
+void QtWindowControls::AfterAccesses(std::function<void()> work) {
+  Apply([work = std::move(work)](MainWindow&) { work(); });
+}
+
 void QtWindowControls::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;

@@ -41,6 +41,10 @@ class QtWindowControls : public WindowControls {
   // Never dropped for a stopped issuer, so the last step to end clears it.
   void ShowBusy(std::function<bool()> busy);
 
+  // Runs `work` on the window's thread after the accesses the calling thread
+  // issued before; dropped like them for a stopped caller or a closed window.
+  void AfterAccesses(std::function<void()> work);
+
   // From now on every access is dropped; waiting reads return at once. Called
   // before the window is destroyed.
   void Close();

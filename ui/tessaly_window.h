@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "ui/address_intake.h"
+#include "ui/clipboard_watch.h"
 #include "ui/handoff_actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_controls.h"
 #include "ui/settings_keeper.h"
 #include "ui/startup_settings.h"
+#include "ui/queue_walker.h"
+#include "ui/queue_window.h"
 #include "ui/window_actions.h"
 #include "workflow/retrieval_state.h"
 #include "workflow/settings.h"
@@ -35,6 +38,18 @@ class TessalyWindow {
   // Where `tessaly ADDRESS`, the one-window channel and drops bring addresses.
   AddressIntake& Intake() { return *intake_; }
   SettingsKeeper& Keeper() { return *keeper_; }
+  QueueWalker& Walker() { return *walker_; }
+  // Null until a queue is first shown.
+  QueueWindow* QueueView() const { return queueWindow_.get(); }
+  void ShowQueue();
+
+  // Several addresses (a second start's, a drop's), or one while a queue is
+  // being worked through, go to the queue; one alone is taken as ever.
+  // Answers, per address, its refusal line when refused.
+  std::vector<std::optional<Text>> TakeAddresses(const std::vector<std::string>& addresses);
+  // A text (pasted, dropped): true when it held several addresses, now queued.
+  bool TakeText(const std::string& text);
+  ClipboardWatch& Clipboard() { return *clipboard_; }
 
  private:
   std::shared_ptr<RetrievalState> state_;
@@ -43,6 +58,9 @@ class TessalyWindow {
   std::unique_ptr<WindowActions> actions_;
   std::unique_ptr<HandoffActions> handoff_;
   std::unique_ptr<AddressIntake> intake_;
+  std::unique_ptr<QueueWalker> walker_;
+  std::unique_ptr<QueueWindow> queueWindow_;
+  std::unique_ptr<ClipboardWatch> clipboard_;
   // Last: it goes first, with its dialog and the hand-offs waiting on it.
   std::unique_ptr<SettingsKeeper> keeper_;
 };

@@ -88,16 +88,18 @@ void WindowActions::OnGetCaptcha() {
   // after this click waits for this step. Shared only because a std::function
   // must be copyable; the step's thread holds the one copy.
   auto mark = std::shared_ptr<RetrievalState::CaptchaStepMark>(state_->MarkCaptchaStep());
-  captchaStep_ =
-      StartStep([page = downloadPage_, mark](RetrievalState& state, WindowControls& window,
-                                             const Settings& settings) mutable {
-        FetchCaptcha(state, window, settings);
-        if (!CurrentThreadStopRequested()) {
-          std::lock_guard lock(page->mutex);
-          page->text = state.Get(Field::pageUrl);
-        }
-        mark.reset();  // the waiting address step now finds what this step kept
-      });
+  if (hooks_.stepStarted) hooks_.stepStarted(StepKind::captcha);
+  captchaStep_ = StartStep([page = downloadPage_, mark, ended = hooks_.stepEnded](
+                               RetrievalState& state, WindowControls& window,
+                               const Settings& settings) mutable {
+    FetchCaptcha(state, window, settings);
+    if (!CurrentThreadStopRequested()) {
+      std::lock_guard lock(page->mutex);
+      page->text = state.Get(Field::pageUrl);
+    }
+    mark.reset();  // the waiting address step now finds what this step kept
+    if (ended && !CurrentThreadStopRequested()) ended(StepKind::captcha);
+  });
   window_->SetButtonDisabled(controls::kGetAddressButton, false);
   window_->SetButtonDisabled(controls::kGetCaptchaButton, true);
 }
@@ -105,12 +107,14 @@ void WindowActions::OnGetCaptcha() {
 void WindowActions::OnGetAddress() {
   // Posts the values of the page the captcha steps asked for before this
   // click fetched, once they have ended.
-  StartStep([after = state_->LastCaptchaStepMarked()](RetrievalState& state, WindowControls& window,
-                                                      const Settings& settings) {
+  if (hooks_.stepStarted) hooks_.stepStarted(StepKind::address);
+  StartStep([after = state_->LastCaptchaStepMarked(), ended = hooks_.stepEnded](
+                RetrievalState& state, WindowControls& window, const Settings& settings) {
     // A captcha asked for after this click has stopped the one waited for,
     // perhaps half-way through the page it fetched: the confirmation then
     // stands for no one page and is not sent.
     FetchAddresses(state, window, settings, after);
+    if (ended && !CurrentThreadStopRequested()) ended(StepKind::address);
   });
   window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
   window_->SetButtonDisabled(controls::kGetAddressButton, true);

@@ -16,6 +16,9 @@
 
 namespace tessaly {
 
+// The two steps, as a queue follows them.
+enum class StepKind { captcha, address };
+
 struct WindowHooks {
   // Cuts every step off from the window (called before the state is released).
   std::function<void()> closeWindowAccess;
@@ -27,6 +30,11 @@ struct WindowHooks {
   // Asked first by the get-captcha button: true when the page address box
   // held a Thunder, FlashGet or QQ link that was taken instead of fetched.
   std::function<bool()> takeLinkInstead;
+  // On the window's thread, as a step is started.
+  std::function<void(StepKind)> stepStarted;
+  // From the step's thread once a step that was not stopped has ended, after
+  // its window accesses were issued.
+  std::function<void(StepKind)> stepEnded;
 };
 
 class WindowActions : public WindowEvents {

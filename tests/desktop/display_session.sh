@@ -29,3 +29,38 @@ start_xvfb() {
   }
   export DISPLAY=:$(head -n 1 "$work/display")
 }
+
+# Waits (bounded) until a line of FILE matches PATTERN.
+wait_for_line() { # FILE PATTERN
+  for ((tries = 0; tries < 100 * scale; tries++)); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the demo service program on a free port and sets $origin to its
+# address, or fails the test.
+start_demo() { # DEMO_SERVICE
+  "$1" --port 0 >"$work/demo.log" 2>&1 &
+  pids+=($!)
+  wait_for_line "$work/demo.log" 'listening on' || {
+    echo "FAIL: the demo service did not start: $(cat "$work/demo.log")"
+    exit 1
+  }
+  origin=$(sed -n 's|.*listening on \(http://[^/]*\)/.*|\1|p' "$work/demo.log")
+}
+
+# What a double click at X Y of WINDOW copies, read with xclip; another
+# program's "empty" goes on the clipboard first, so a stale text is not read.
+double_click_copy() { # WINDOW X Y
+  printf 'empty' | xclip -selection clipboard -i
+  xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 60 1
+  local text=
+  for ((tries = 0; tries < 50 * scale; tries++)); do
+    text=$(xclip -o -selection clipboard 2>/dev/null)
+    [[ -n $text && $text != empty ]] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}

@@ -46,17 +46,7 @@ bus_pid=$(sed -n 2p <<<"$bus")
 }
 pids+=("$bus_pid")
 
-"$demo" --port 0 >"$work/demo.log" 2>&1 &
-pids+=($!)
-for ((tries = 0; tries < 100 * scale; tries++)); do
-  origin=$(sed -n 's|.*listening on \(http://[^/]*\)/.*|\1|p' "$work/demo.log")
-  [[ -n $origin ]] && break
-  sleep 0.1
-done
-[[ -n $origin ]] || {
-  echo "FAIL: the demo service did not start: $(cat "$work/demo.log")"
-  exit 1
-}
+start_demo "$demo"
 
 TESSALY_SERVICE_HOST=${origin#http://} QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/window.log" 2>&1 &
 window_pid=$!

@@ -11,46 +11,50 @@
 namespace tessaly::app {
 namespace {
 
-TEST(CommandLineAddressTest, OneAddressIsTakenAndAnythingElseIsAUsageError) {
+TEST(CommandLineAddressTest, AddressesAreTakenAndAnythingElseIsAUsageError) {
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
     CommandAction action;
-    std::string address;
+    std::vector<std::string> addresses;
   };
   const Row rows[] = {
-      {"nothing", {}, CommandAction::run, ""},
+      {"nothing", {}, CommandAction::run, {}},
       {"a link",
        {"thunder://QUFodHRwOi8vYS9aWg=="},
        CommandAction::run,
-       "thunder://QUFodHRwOi8vYS9aWg=="},
+       {"thunder://QUFodHRwOi8vYS9aWg=="}},
       {"a refused link is still the window's to refuse",
        {"qqdl://%%%"},
        CommandAction::run,
-       "qqdl://%%%"},
+       {"qqdl://%%%"}},
       {"a page after --",
        {"--", "http://a.example/file/1"},
        CommandAction::run,
-       "http://a.example/file/1"},
-      {"two addresses", {"http://a.example/", "http://b.example/"}, CommandAction::usageError, ""},
+       {"http://a.example/file/1"}},
+      {"several addresses make a queue",
+       {"http://a.example/file/1", "thunder://QUFodHRwOi8vYS9aWg==", "b.example/file/2"},
+       CommandAction::run,
+       {"http://a.example/file/1", "thunder://QUFodHRwOi8vYS9aWg==", "b.example/file/2"}},
+      {"a word among addresses", {"http://a.example/file/1", "word"}, CommandAction::usageError, {}},
       {"a page without a scheme, as tessaly-cli takes it",
        {"a.example/file/1"},
        CommandAction::run,
-       "a.example/file/1"},
+       {"a.example/file/1"}},
       {"any host after http://",
        {"http://files/file/1"},
        CommandAction::run,
-       "http://files/file/1"},
-      {"a word", {"some-word"}, CommandAction::usageError, ""},
-      {"ftp is no page", {"ftp://a.example/f"}, CommandAction::usageError, ""},
-      {"an option-like word after --", {"--", "-x"}, CommandAction::usageError, ""},
-      {"help wins", {"some-word", "--help"}, CommandAction::help, ""},
+       {"http://files/file/1"}},
+      {"a word", {"some-word"}, CommandAction::usageError, {}},
+      {"ftp is no page", {"ftp://a.example/f"}, CommandAction::usageError, {}},
+      {"an option-like word after --", {"--", "-x"}, CommandAction::usageError, {}},
+      {"help wins", {"some-word", "--help"}, CommandAction::help, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const CommandLine line = ParseCommandLine(row.arguments, /*strict=*/true);
     EXPECT_EQ(line.action, row.action);
-    EXPECT_EQ(line.address, row.address);
+    EXPECT_EQ(line.addresses, row.addresses);
   }
 }
 
@@ -67,23 +71,27 @@ TEST(CommandLineAddressTest, HandedOverBeforeQtOnlyWhenQtHasNothingToTake) {
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
-    std::optional<std::string> address;
+    std::optional<std::vector<std::string>> addresses;
   };
+  using List = std::vector<std::string>;
   const Row rows[] = {
-      {"nothing: raise the open window", {}, ""},
-      {"only --", {"--"}, ""},
-      {"a link", {"thunder://QUFodHRwOi8vYS9aWg=="}, "thunder://QUFodHRwOi8vYS9aWg=="},
-      {"a page after --", {"--", "http://a.example/"}, "http://a.example/"},
+      {"nothing: raise the open window", {}, List{}},
+      {"only --", {"--"}, List{}},
+      {"a link", {"thunder://QUFodHRwOi8vYS9aWg=="}, List{"thunder://QUFodHRwOi8vYS9aWg=="}},
+      {"a page after --", {"--", "http://a.example/"}, List{"http://a.example/"}},
       {"Qt options first", {"-style", "fusion", "http://a.example/"}, std::nullopt},
-      {"two addresses", {"http://a.example/", "http://b.example/"}, std::nullopt},
-      {"a page without a scheme", {"a.example/file/1"}, "a.example/file/1"},
+      {"two addresses", {"http://a.example/", "http://b.example/"},
+       List{"http://a.example/", "http://b.example/"}},
+      {"an address and a word", {"http://a.example/", "word"}, std::nullopt},
+      {"more than one message carries", List(65, "http://a.example/"), std::nullopt},
+      {"a page without a scheme", {"a.example/file/1"}, List{"a.example/file/1"}},
       {"a word", {"some-word"}, std::nullopt},
       {"an option", {"--bogus"}, std::nullopt},
       {"help", {"--help"}, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(AddressAlone(row.arguments), row.address);
+    EXPECT_EQ(AddressesAlone(row.arguments), row.addresses);
   }
 }
 

@@ -27,6 +27,7 @@ for tool in Xvfb xdg-open xdg-mime xdotool xclip xev xprop stdbuf curl update-de
   }
 done
 
+source "$(dirname "$0")/../desktop/display_session.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-links.XXXXXX")
 pids=()
 cleanup() {
@@ -123,17 +124,8 @@ wait_for_window() {
 }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 # What a double click on the box at X Y copies (the stored address).
-box_text() {
-  printf 'empty' | xclip -selection clipboard -i
-  # shellcheck disable=SC2086 # X and Y
-  xdotool mousemove --window "$window" $1 click --repeat 2 --delay 60 1
-  for ((tries = 0; tries < 50 * scale; tries++)); do
-    text=$(clipboard)
-    [[ -n $text && $text != empty ]] && break
-    sleep 0.1
-  done
-  printf '%s' "$text"
-}
+# shellcheck disable=SC2086 # X and Y
+box_text() { double_click_copy "$window" $1; }
 expect_boxes() { # NAME PLAIN WRAPPED
   local got
   got=$(box_text "$plain_box")

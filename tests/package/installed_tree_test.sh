@@ -54,7 +54,7 @@ run_without_display() {
 
 # name | expected status | expected first stdout line (regex, empty: no stdout) | stderr (regex, empty: none) | arguments...
 cases=(
-  "help|0|^Usage: tessaly \[OPTION\]\.\.\. \[ADDRESS\]$||--help"
+  "help|0|^Usage: tessaly \[OPTION\]\.\.\. \[ADDRESS\]\.\.\.$||--help"
   "short help|0|^Usage: tessaly||-h"
   "version|0|^tessaly ${version//./\\.}$||--version"
   "help after a Qt option|0|^Usage: tessaly||-style|fusion|--help"
@@ -132,7 +132,7 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     # an offscreen window has no class to read.
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     for args in "--bogus" "some-word" "-style fusion --bogus" "ftp://a.example/f" \
-      "http://a.example/ thunder://QUFodHRwOi8vYS9aWg=="; do
+      "http://a.example/file/1 some-word"; do
       status=0
       # shellcheck disable=SC2086 # the words are the arguments
       DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work/runtime timeout 20 "$bin/tessaly" $args >"$work/out" 2>"$work/err" || status=$?

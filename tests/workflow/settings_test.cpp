@@ -139,5 +139,24 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        false}));
 
+// Watching the clipboard is off unless the variable says exactly "1".
+TEST(Settings, ClipboardIsWatchedOnlyWhenAskedForWithOne) {
+  const struct {
+    const char* value;  // null: unset
+    bool watched;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"yes", false}, {"1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    if (c.value == nullptr) {
+      unsetenv("TESSALY_WATCH_CLIPBOARD");
+    } else {
+      setenv("TESSALY_WATCH_CLIPBOARD", c.value, 1);
+    }
+    EXPECT_EQ(ReadSettings().watchClipboard, c.watched);
+  }
+  unsetenv("TESSALY_WATCH_CLIPBOARD");
+  EXPECT_FALSE(DefaultSettings().watchClipboard);
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -1,0 +1,244 @@
+#include "ui/queue_walker.h"
+
+#include "handoff/handoff_from_store.h"
+#include "handoff/wrapped_link.h"
+#include "ui/link_words.h"
+#include "text/code_pages.h"
+#include "text/utf8.h"
+#include "ui/post_to_window_thread.h"
+#include "workflow/control_names.h"
+#include "workflow/download_page.h"
+#include "workflow/failure_messages.h"
+
+namespace tessaly {
+namespace {
+
+// The window's words for a failed exchange, after what did not come.
+std::string FailureWords(const char* what, const std::optional<ExchangeOutcome>& failed) {
+  std::string words = what;
+  const Text line = failed ? ExchangeFailureLine(*failed) : Text();
+  words += line.empty() ? std::string("没有应答") : GbkToUtf8(line);
+  return words;
+}
+
+std::string VerdictWords(const PageVerdict& verdict, int tries) {
+  switch (verdict.end) {
+    case PageEnd::pageFailed:
+      return FailureWords("下载页面没有取到：", verdict.failed);
+    case PageEnd::noHashKey:
+      return "页面里没有散列值：不是文件的下载页面，或文件已删除";
+    case PageEnd::noCaptcha:
+      return FailureWords("没有取到验证码图片：", verdict.failed);
+    case PageEnd::confirmFailed:
+      return FailureWords("获取地址没有应答：", verdict.failed);
+    case PageEnd::codeRefused:
+      return "验证码 " + std::to_string(tries) + " 次都被拒绝";
+    case PageEnd::going:
+    case PageEnd::resolved:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+QueueWalker::QueueWalker(std::shared_ptr<RetrievalState> state,
+                         std::shared_ptr<WindowControls> window, WalkerHooks hooks,
+                         bool sendAsResolved)
+    : state_(std::move(state)),
+      window_(std::move(window)),
+      hooks_(std::move(hooks)),
+      sendAsResolved_(sendAsResolved) {}
+
+std::size_t QueueWalker::Add(const std::vector<PickedAddress>& addresses) {
+  const std::size_t before = queue_.Size();
+  const std::size_t added = queue_.Add(addresses);
+  if (added > 0 && listener_ != nullptr) listener_->RowsAdded(before, before + added - 1);
+  for (std::size_t row = before; row < before + added; ++row)
+    if (queue_.At(row).address.kind == AddressKind::wrappedLink) DecodeLink(row);
+  if (hooks_.showQueue) hooks_.showQueue();
+  if (!current_ && !handingOn_) StartNext();
+  return added;
+}
+
+bool QueueWalker::Active() const { return current_ || handingOn_ || queue_.NextWaiting(); }
+
+std::optional<std::size_t> QueueWalker::CurrentRow() const {
+  return current_ ? queue_.RowOf(*current_) : std::nullopt;
+}
+
+void QueueWalker::Changed(std::size_t row) {
+  if (listener_ != nullptr) listener_->RowChanged(row);
+}
+
+void QueueWalker::MoveOn() {
+  current_.reset();
+  // Not from inside the step's notice or a button's click: the next page's
+  // get-captcha action starts from the window's loop.
+  ApplicationInbox().Post([alive = std::weak_ptr<bool>(alive_), this] {
+    if (alive.lock() && !current_ && !handingOn_) StartNext();
+  });
+}
+
+void QueueWalker::DecodeLink(std::size_t row) {
+  // No exchange and no session: decoded as it comes, beside whatever page is
+  // under way, and its boxes are left to that page.
+  QueueEntry& entry = queue_.At(row);
+  const LinkDecoding decoding = DecodeWrappedLink(entry.address.address);
+  if (!decoding.link) {
+    entry.state = EntryState::failed;
+    entry.failure = EntryFailure::badLink;
+    entry.reason = GbkToUtf8(RefusedLinkLine(decoding.refusal));
+    Changed(row);
+    return;
+  }
+  LinkAddresses addresses = AddressesOf(*decoding.link);
+  entry.plain = Text(std::move(addresses.plain));
+  entry.thunder = Text(std::move(addresses.thunder));
+  entry.flashget = Text(std::move(addresses.flashget));
+  entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::link, {});
+  entry.state = EntryState::resolved;
+  Changed(row);
+  if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) return;
+  const std::uint64_t id = entry.id;
+  hooks_.sendToAria2(*entry.record, [alive = std::weak_ptr<bool>(alive_), this, id](bool sent) {
+    if (alive.lock()) HandedOn(id, sent);
+  });
+}
+
+void QueueWalker::HandedOn(std::uint64_t id, bool sent) {
+  const std::optional<std::size_t> at = queue_.RowOf(id);
+  if (!at) return;
+  QueueEntry& done = queue_.At(*at);
+  if (sent) {
+    done.state = EntryState::sentToAria2;
+  } else {
+    done.state = EntryState::failed;
+    done.failure = EntryFailure::handoffFailed;
+    done.reason = "没有交给 aria2";
+  }
+  Changed(*at);
+}
+
+void QueueWalker::StartNext() {
+  if (const std::optional<std::size_t> row = queue_.NextWaiting()) StartPage(*row);
+}
+
+void QueueWalker::StartPage(std::size_t row) {
+  QueueEntry& entry = queue_.At(row);
+  current_ = entry.id;
+  entry.state = EntryState::resolving;
+  Changed(row);
+  // The boxes and the label show this page, as for an address typed in.
+  window_->SetEditText(controls::kPageAddressBox,
+                       Utf8BytesToGbk(Bytes(std::string_view(entry.address.address))));
+  hooks_.getCaptcha();
+}
+
+void QueueWalker::OnStepStarted(StepKind step) {
+  const std::optional<std::size_t> row = CurrentRow();
+  if (!row || step != StepKind::address) return;
+  queue_.At(*row).state = EntryState::resolving;
+  Changed(*row);
+}
+
+void QueueWalker::OnStepEnded(StepKind step) {
+  const std::optional<std::size_t> row = CurrentRow();
+  if (!row) return;
+  QueueEntry& entry = queue_.At(*row);
+  if (step == StepKind::captcha) {
+    // A confirmation of the page before must not be read as this one's.
+    state_->Record(Exchange::confirmation, std::nullopt);
+    entry.description = GbkToUtf8(ParseDescription(state_->Get(Field::pageText)));
+    const PageVerdict verdict = JudgeCaptchaStep(*state_, hooks_.pictureShown());
+    if (Ends(verdict.end)) {
+      entry.verdict = verdict;
+      Fail(*row, EntryFailure::page, VerdictWords(verdict, 0));
+      return;
+    }
+    entry.state = EntryState::waitingForCode;
+    Changed(*row);
+    if (hooks_.focusCaptcha) hooks_.focusCaptcha();
+    return;
+  }
+  // An address step that sent nothing (a newer captcha overtook it) changes nothing.
+  if (!state_->Report().confirmation) return;
+  const PageVerdict verdict = JudgeAddressStep(*state_);
+  entry.verdict = verdict;
+  if (verdict.end == PageEnd::resolved) {
+    Resolved(*row);
+  } else if (verdict.end == PageEnd::codeRefused) {
+    if (entry.tries.RefusedOneMore()) {
+      hooks_.getCaptcha();  // a new captcha for the same page, with no click
+    } else {
+      Fail(*row, EntryFailure::codeRefused, VerdictWords(verdict, entry.tries.Used()));
+    }
+  } else {
+    Fail(*row, EntryFailure::page, VerdictWords(verdict, 0));
+  }
+}
+
+void QueueWalker::Resolved(std::size_t row) {
+  QueueEntry& entry = queue_.At(row);
+  entry.plain = state_->Get(Field::plainAddress);
+  entry.thunder = state_->Get(Field::thunderAddress);
+  entry.flashget = state_->Get(Field::flashgetAddress);
+  // Now, while the store still holds this page's session.
+  entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::retrieval,
+                                  hooks_.downloadPage());
+  entry.state = EntryState::resolved;
+  Changed(row);
+  if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) {
+    MoveOn();
+    return;
+  }
+  handingOn_ = true;
+  const std::uint64_t id = entry.id;
+  hooks_.sendToAria2(*entry.record, [alive = std::weak_ptr<bool>(alive_), this, id](bool sent) {
+    if (!alive.lock()) return;
+    handingOn_ = false;
+    HandedOn(id, sent);
+    if (current_ == id) MoveOn();
+  });
+}
+
+void QueueWalker::Fail(std::size_t row, EntryFailure failure, std::string reason) {
+  QueueEntry& entry = queue_.At(row);
+  entry.state = EntryState::failed;
+  entry.failure = failure;
+  entry.reason = std::move(reason);
+  Changed(row);
+  if (current_ == entry.id) MoveOn();
+}
+
+void QueueWalker::Skip(std::size_t row) {
+  if (row >= queue_.Size()) return;
+  const bool current = current_ == queue_.At(row).id && !handingOn_;
+  if (!queue_.Skip(row)) return;
+  queue_.At(row).reason = "已跳过";
+  Changed(row);
+  if (!current) return;
+  if (hooks_.stopSteps) hooks_.stopSteps();
+  MoveOn();
+}
+
+void QueueWalker::SkipCurrent() {
+  if (const std::optional<std::size_t> row = CurrentRow()) Skip(*row);
+}
+
+void QueueWalker::RetryFailed() {
+  for (const std::size_t row : queue_.RetryFailed()) Changed(row);
+  if (!current_ && !handingOn_) StartNext();
+}
+
+void QueueWalker::Remove(std::size_t row) {
+  if (row >= queue_.Size()) return;
+  const bool current = current_ == queue_.At(row).id;
+  queue_.Remove(row);
+  if (listener_ != nullptr) listener_->RowRemoved(row);
+  if (!current) return;
+  if (!handingOn_ && hooks_.stopSteps) hooks_.stopSteps();
+  MoveOn();
+}
+
+}  // namespace tessaly
