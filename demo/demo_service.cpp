@@ -17,6 +17,10 @@ DemoService::DemoService(int port) : port_(port), server_(std::make_unique<httpl
   // a kept-alive connection the body would wait for the client's delayed
   // acknowledgement (40 ms) on every answer.
   server_->set_tcp_nodelay(true);
+  // A connection kept alive holds a stop until it has been idle this long, and
+  // libcurl keeps its connections for the whole process: a second is enough
+  // for a person's next click and keeps a stop from waiting five.
+  server_->set_keep_alive_timeout(1);
   Route();
 }
 
