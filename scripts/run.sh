@@ -23,8 +23,9 @@ if [[ ! -f $build/build.ninja ]] || grep -q '^TESSALY_BUILD_CLI:BOOL=OFF' "$buil
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF \
     -DTESSALY_BUILD_BENCHMARKS=OFF -DTESSALY_BUILD_CLI=ON >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target tessaly tessaly_demo_service tessaly-cli \
-  tessaly-captcha-dialog tessaly_messages
+# Everything the folder is configured for: the programs, their catalogue and
+# manual pages, so that `cmake --install` has all it installs.
+cmake --build "$build" -j "$(nproc)"
 
 port=${TESSALY_DEMO_PORT:-8765}
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
