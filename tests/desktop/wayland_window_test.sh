@@ -43,7 +43,12 @@ check_on() { # COMPOSITOR SOCKET
     >"$work/$1-open.log" 2>&1 || status=$?
   [[ $status -eq 0 ]] || fail "$1: the window did not open (status $status): $(cat "$work/$1-open.log")"
   status=0
-  WAYLAND_DISPLAY=$2 timeout $((60 * scale)) "$probe" >"$work/$1-probe.log" 2>&1 || status=$?
+  # The probe draws widgets into shared memory, so it needs no GL driver. Mesa's
+  # software one, which Qt's EGL integration would load, is unloaded at exit
+  # with blocks still held through it: LeakSanitizer then reports them from a
+  # module it can no longer name, which no suppression can match.
+  WAYLAND_DISPLAY=$2 LIBGL_DRIVERS_PATH=$work/no-gl-drivers timeout $((60 * scale)) "$probe" \
+    >"$work/$1-probe.log" 2>&1 || status=$?
   sed "s/^/$1: /" "$work/$1-probe.log"
   case $status in
     0) ;;

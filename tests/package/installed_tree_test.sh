@@ -39,9 +39,10 @@ bin=$root/bin
 
 # A hand-over to an open window is little more than a connection: the
 # launcher asks the dynamic loader for the C library alone (no Qt, no ICU,
-# no C++ runtime of the system's).
+# no C++ runtime of the system's). A sanitizer build adds its own runtimes.
 needed=$(readelf -d "$bin/tessaly" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
-  grep -Ev '^(libc\.so\.6|ld-linux-x86-64\.so\.2)$' | tr '\n' ' ')
+  grep -Ev '^(libc\.so\.6|ld-linux-x86-64\.so\.2|lib[atl]san\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' |
+  tr '\n' ' ')
 [[ -z $needed ]] || fail "tessaly needs more than the C library: $needed"
 
 # Runs PROGRAM ARGS... with no display at all; status in $status, output in
