@@ -1,7 +1,13 @@
 #include "ui/settings_keeper.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QSettings>
 #include <QWidget>
+
+#include <filesystem>
+#include <system_error>
 
 #include "keyring/aria2_secret_keyring.h"
 #include "ui/post_to_window_thread.h"
@@ -21,6 +27,22 @@ QString KeyringNote(KeyringOutcome outcome, bool cleared) {
     return QString::fromUtf8("没有可用的密钥环：aria2 密钥只用于这次运行，没有保存");
   return cleared ? QString::fromUtf8("aria2 密钥已从密钥环中删除")
                  : QString::fromUtf8("aria2 密钥已保存在密钥环中");
+}
+
+// The file and its folder for their owner alone, before anything is written:
+// the aria2 address may carry a user and password (http://USER:PASS@HOST/),
+// and QSettings replaces the file with one of the old file's mode.
+bool MadeOwnersOnly(const std::string& file) {
+  const std::string folder = file.substr(0, file.rfind('/'));
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) return false;
+  if (::chmod(folder.c_str(), S_IRWXU) != 0) return false;
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  const bool owners = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  return ::close(fd) == 0 && owners;
 }
 
 }  // namespace
@@ -89,7 +111,7 @@ void SettingsKeeper::Finished(bool accepted) {
 }
 
 bool SettingsKeeper::WriteFile(const SettingsChoice& choice, bool hasSecret) const {
-  if (start_.file.empty()) return false;
+  if (start_.file.empty() || !MadeOwnersOnly(start_.file)) return false;
   QSettings file(QString::fromStdString(start_.file), QSettings::IniFormat);
   const SettingOrigins& fixed = start_.origins;
   // What the environment decided is not what the user chose: the stored

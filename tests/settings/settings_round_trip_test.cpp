@@ -228,6 +228,28 @@ TEST_F(SettingsRoundTrip, EnvironmentOverridesTheStoredValuesWithoutReplacingThe
   EXPECT_FALSE(kept.watchClipboard.has_value());
 }
 
+// An aria2 address may carry a user and password: the file and its folder
+// are their owner's alone, also where an earlier file was readable by all.
+TEST_F(SettingsRoundTrip, TheFileAndItsFolderAreTheOwnersAlone) {
+  const std::filesystem::path file = config.Path() / "tessaly/tessaly.conf";
+  std::filesystem::create_directories(file.parent_path());
+  {
+    QSettings earlier(QString::fromStdString(file.string()), QSettings::IniFormat);
+    earlier.setValue(QLatin1String(setting_keys::kDownloadDir), QStringLiteral("/earlier"));
+    earlier.sync();
+  }
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
+  Start();
+  SettingsDialog& dialog = OpenDialog();
+  Box(dialog, kRpcBox)->setText(QStringLiteral("http://user:password@127.0.0.1:6800/jsonrpc"));
+  Accept(dialog);
+  ASSERT_NE(FileText().find("user:password"), std::string::npos) << FileText();
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions(),
+            std::filesystem::perms(0700));
+}
+
 // No session bus: nothing to keep the secret in. It is used for the run,
 // asked for once at the next run's first hand-off, and never written.
 TEST_F(SettingsRoundTrip, WithoutAKeyringTheSecretIsAskedForOnceARunAndNeverWritten) {
