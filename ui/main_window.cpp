@@ -195,10 +195,17 @@ void MainWindow::BuildControls() {
             if (menu) menu->exec(pageAddress->mapToGlobal(at));
           });
   // A paste from the menu or the middle button: a text of several addresses
-  // is a queue, not a page address.
-  connect(pageAddress, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (queue_.takeText && text.size() > 1) queue_.takeText(text.toStdString());
+  // is a queue, not a page address. A paste puts in more than one character
+  // at once; typed keys one each, so a page address being typed after
+  // another is never queued half-way. (textEdited comes before textChanged.)
+  auto shownLength = std::make_shared<qsizetype>(0);
+  connect(pageAddress, &QLineEdit::textEdited, this, [this, shownLength](const QString& text) {
+    const bool pasted = text.size() - *shownLength > 1;
+    *shownLength = text.size();
+    if (pasted && queue_.takeText) queue_.takeText(text.toStdString());
   });
+  connect(pageAddress, &QLineEdit::textChanged, this,
+          [shownLength](const QString& text) { *shownLength = text.size(); });
 
   QLineEdit* flashget = PlaceEdit(addresses, kFlashgetBox, {98, 89, 437, 24});
   PlaceLabel(addresses, kFlashgetCaption, {13, 89, 77, 24}, "快车下载地址");

@@ -170,6 +170,19 @@ TEST_F(QueueWindowTest, APastedForumPostQueuesExactlyItsFourAddresses) {
   EXPECT_EQ(pageBox->text(), QString::fromStdString(Page("1001")));
 }
 
+TEST_F(QueueWindowTest, AddressesTypedKeyByKeyAreNoQueueWhileAMenuPasteIs) {
+  QLineEdit* pageBox = Find<QLineEdit>(program->Window(), kPageAddressBox);
+  pageBox->setFocus();
+  // Typed: "…/file/1" is a whole address before the "0" of "…/file/1002" comes.
+  QTest::keyClicks(pageBox, QString::fromStdString(Page("1001") + " " + Page("1002")));
+  EXPECT_EQ(program->Walker().Queue().Size(), 0u);
+  pageBox->clear();
+  QGuiApplication::clipboard()->setText(QString::fromStdString(Page("1001") + " " + Page("1002")));
+  pageBox->paste();  // as the menu's 粘贴 and the middle button do
+  ASSERT_EQ(program->Walker().Queue().Size(), 2u);
+  EXPECT_EQ(Entry(1).address.address, Page("1002"));
+}
+
 TEST_F(QueueWindowTest, OneAddressAloneIsNoQueue) {
   program->TakeAddresses({Page("1001")});
   EXPECT_EQ(program->Walker().Queue().Size(), 0u);
