@@ -25,10 +25,12 @@ const char* ProgramName(ShellProgram program) {
 std::string NoCommandFor(LinkKind kind, ShellProgram program) {
   const std::string name = ProgramName(program);
   if (kind == LinkKind::magnet)
-    return "no " + name + " command for a magnet link: hand it to aria2 (--aria2), which " +
-           "starts a BitTorrent download";
-  return "no " + name + " command for an ed2k link: it is fetched from the eDonkey network, " +
-         "by a program such as aMule";
+    return Filled(Tr("no %s command for a magnet link: hand it to aria2 (--aria2), which "
+                     "starts a BitTorrent download"),
+                  {name});
+  return Filled(Tr("no %s command for an ed2k link: it is fetched from the eDonkey network, "
+                   "by a program such as aMule"),
+                {name});
 }
 
 void Fail(AddressResult& result, std::string error) {
