@@ -12,25 +12,16 @@ set -uo pipefail
 tessaly=$1
 browser=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-if ! find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | grep -q .; then
-  echo "SKIP: Qt's Wayland platform (qt6-wayland) is missing (scripts/setup.sh installs it)"
-  exit 77
-fi
+source "$(dirname "$0")/display_session.sh"
+require_qt_wayland
 for tool in mutter dbus-daemon Xvfb; do
   command -v "$tool" >/dev/null || {
     echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
     exit 77
   }
 done
-
-source "$(dirname "$0")/display_session.sh"
 make_scratch activation
-unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
-mkdir -m 700 "$work/runtime"
-mkdir -p "$work/home"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+use_private_runtime
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -38,19 +29,10 @@ fail() {
 }
 
 start_xvfb
-# mutter wants a session bus; a private one, ended by its pid.
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$work/dbus.log")
-bus_pid=$(sed -n 2p <<<"$bus")
-[[ -n $bus_pid ]] && pids+=("$bus_pid")
-export DBUS_SESSION_BUS_ADDRESS
-DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+start_session_bus
 mutter --nested --wayland --no-x11 --wayland-display=tessaly-mutter >"$work/mutter.log" 2>&1 &
 pids+=($!)
-for ((tries = 0; tries < 150 * scale; tries++)); do
-  [[ -S $XDG_RUNTIME_DIR/tessaly-mutter ]] && break
-  sleep 0.1
-done
-[[ -S $XDG_RUNTIME_DIR/tessaly-mutter ]] || {
+wait_for_socket tessaly-mutter || {
   echo "FAIL: mutter did not start: $(tail -n 5 "$work/mutter.log")"
   exit 1
 }
