@@ -36,6 +36,7 @@ if [[ -n $for_tests ]]; then
     dpkg-dev desktop-file-utils appstream openssl
     gnome-keyring lintian man-db groff-base bash-completion zsh fish
     weston mutter dbus at-spi2-core python3-pyatspi qt6-gtk-platformtheme x11-apps
+    libwayland-dev wayland-protocols
   )
   # The fuzz targets link clang's sanitizer and libFuzzer runtime, which comes
   # in a package per clang release: take the one of the clang installed, or of

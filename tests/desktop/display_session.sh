@@ -64,3 +64,42 @@ double_click_copy() { # WINDOW X Y
   done
   printf '%s' "$text"
 }
+
+# Ends the test as skipped when Qt's Wayland platform is not installed.
+require_qt_wayland() {
+  find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | grep -q . && return 0
+  echo "SKIP: Qt's Wayland platform (qt6-wayland) is missing (scripts/setup.sh installs it)"
+  exit 77
+}
+
+# A runtime folder and home of the test's own, for compositors and clients,
+# with the leak checker told of libwayland-client's objects left to the end.
+use_private_runtime() {
+  unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
+  mkdir -m 700 "$work/runtime"
+  mkdir -p "$work/home"
+  export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+  local here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+# A private session bus (mutter wants one), ended by its pid at exit.
+start_session_bus() {
+  local bus
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$work/dbus.log")
+  local bus_pid
+  bus_pid=$(sed -n 2p <<<"$bus")
+  [[ -n $bus_pid ]] && pids+=("$bus_pid")
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+}
+
+# Waits (bounded) until a compositor's socket NAME is in the runtime folder.
+wait_for_socket() { # NAME
+  for ((tries = 0; tries < 150 * scale; tries++)); do
+    [[ -S $XDG_RUNTIME_DIR/$1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -8,32 +8,16 @@ set -uo pipefail
 program=$1
 probe=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-if ! find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | grep -q .; then
-  echo "SKIP: Qt's Wayland platform (qt6-wayland) is missing (scripts/setup.sh installs it)"
-  exit 77
-fi
-
 source "$(dirname "$0")/display_session.sh"
+require_qt_wayland
 make_scratch wayland
-unset DISPLAY QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
-mkdir -m 700 "$work/runtime"
-mkdir -p "$work/home"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+unset DISPLAY
+use_private_runtime
 export QT_QPA_PLATFORM=wayland
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
-}
-
-wait_for_socket() { # NAME LOG
-  for ((tries = 0; tries < 150 * scale; tries++)); do
-    [[ -S $XDG_RUNTIME_DIR/$1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Opens the window and asks it to be maximized on the compositor at NAME.
@@ -72,16 +56,12 @@ else
 fi
 
 if command -v mutter >/dev/null && command -v dbus-daemon >/dev/null; then
-  # mutter wants a session bus; a private one, ended by its pid.
-  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$work/dbus.log")
-  address=$(sed -n 1p <<<"$bus")
-  bus_pid=$(sed -n 2p <<<"$bus")
-  [[ -n $bus_pid ]] && pids+=("$bus_pid")
-  DBUS_SESSION_BUS_ADDRESS=$address mutter --headless --wayland --no-x11 \
+  start_session_bus
+  mutter --headless --wayland --no-x11 \
     --wayland-display=tessaly-mutter --virtual-monitor 1024x768 >"$work/mutter.log" 2>&1 &
   pids+=($!)
   if wait_for_socket tessaly-mutter; then
-    DBUS_SESSION_BUS_ADDRESS=$address check_on mutter tessaly-mutter
+    check_on mutter tessaly-mutter
   else
     fail "mutter did not start: $(tail -n 5 "$work/mutter.log")"
   fi
