@@ -34,7 +34,9 @@ if [[ -z "${TESSALY_QUICK:-}" ]]; then
   # cli_tests runs this build's tessaly-cli (its path is compiled in), so the
   # command line's own threads are watched too.
   cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tessaly-cli tsan_canary
-  tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+  # die_after_fork=0: the window's tests start xdg-open stand-ins through
+  # QProcess, whose forked child ThreadSanitizer would end before it execs.
+  tsan_options="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp"
   # Each canary races on purpose: in a Qt timer callback, and in a buffer a
   # worker posts to the window's thread unmarked. If ThreadSanitizer stays
   # silent on either, the suppressions hide the window's code too.
