@@ -34,8 +34,7 @@ const SecretApi* Secret() {
         library->Resolve(table->objectRef, "g_object_ref") &&
         library->Resolve(table->objectUnref, "g_object_unref") &&
         library->Resolve(table->errorFree, "g_error_free");
-    if (!complete) return nullptr;
-    return table;
+    return complete ? table : nullptr;
   }();
   return api;
 }
