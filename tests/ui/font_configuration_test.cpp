@@ -69,8 +69,8 @@ TEST(FontConfiguration, IsTheOneFontconfigLoadsByItself) {
   // The window's families, the generic ones Qt falls back on, and a family
   // only an alias rule of the configuration resolves.
   for (const char* request :
-       {"WenQuanYi Micro Hei:pixelsize=12", "sans-serif:lang=zh-cn", "sans-serif:lang=en",
-        "serif", "monospace", "Noto Sans CJK SC", "Helvetica:weight=200", "Arial:slant=100"})
+       {"WenQuanYi Micro Hei:pixelsize=12", "sans-serif:lang=zh-cn", "sans-serif:lang=en", "serif",
+        "monospace", "Noto Sans CJK SC", "Helvetica:weight=200", "Arial:slant=100"})
     EXPECT_EQ(BestFile(loaded, request), BestFile(own, request)) << request;
   FcConfigDestroy(loaded);
   FcConfigDestroy(own);
