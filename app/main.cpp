@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/font_configuration.h"
 #include "app/hand_over_outcome.h"
 #include "app/qt_translation.h"
 #include "translation/translation.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
   // name and matches the desktop entry's StartupWMClass.
   QCoreApplication::setApplicationName(QString::fromLatin1(tessaly::app::kWindowClass));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(tessaly::app::kDesktopFileName));
+  // Before the window's first text; an error leaves it to Qt's own first use.
+  tessaly::app::LoadFontConfiguration();
   QApplication application(argc, argv);
   // QApplication has taken its own options; the rest must be ours.
   const tessaly::app::CommandLine line =

@@ -39,10 +39,11 @@ set(CPACK_DEBIAN_MAIN_PACKAGE_NAME tessaly)
 set(CPACK_DEBIAN_MAIN_PACKAGE_SECTION net)
 # Named here, beside what dpkg-shlibdeps finds (neither program links them):
 # libcurl and libgd are opened on first use, so without them the tool would
-# fail only at the first click; xdg-utils opens the home page; every word of
+# fail only at the first click; libsecret too, so without it the aria2 secret
+# would live for one run only; xdg-utils opens the home page; every word of
 # the window is Chinese, so without a CJK font it shows boxes only.
 set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS
-    "libcurl4 (>= 7.88), libidn2-0, libgd3 (>= 2.3), xdg-utils, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
+    "libcurl4 (>= 7.88), libidn2-0, libgd3 (>= 2.3), libsecret-1-0, xdg-utils, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
 # Qt's own words (the address boxes' edit menu) in Chinese; without them the
 # tool works fully, with those few entries in English. Qt's Wayland platform:
 # without it, a session that asks Qt for Wayland (QT_QPA_PLATFORM=wayland)

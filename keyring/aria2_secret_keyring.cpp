@@ -1,10 +1,11 @@
 #include "keyring/aria2_secret_keyring.h"
 
-#include <libsecret/secret.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "keyring/secret_api.h"
 
 namespace tessaly {
 namespace {
@@ -32,25 +33,19 @@ constexpr const char* kLabel = "Tessaly: aria2 RPC secret";
 // cancelled when the bound passes first.
 class BoundedCall {
  public:
-  explicit BoundedCall(std::chrono::milliseconds bound)
-      : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
-    g_main_context_push_thread_default(context_);
-    timer_ = g_timeout_source_new(static_cast<guint>(bound.count()));
-    g_source_set_callback(
-        timer_,
-        [](gpointer cancellable) -> gboolean {
-          g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
-          return G_SOURCE_REMOVE;
-        },
-        cancellable_, nullptr);
-    g_source_attach(timer_, context_);
+  BoundedCall(const SecretApi& api, std::chrono::milliseconds bound)
+      : api_(api), context_(api.contextNew()), cancellable_(api.cancellableNew()) {
+    api_.contextPush(context_);
+    timer_ = api_.timeoutSourceNew(static_cast<guint>(bound.count()));
+    api_.sourceSetCallback(timer_, &BoundedCall::Cancel, this, nullptr);
+    api_.sourceAttach(timer_, context_);
   }
   ~BoundedCall() {
-    g_source_destroy(timer_);
-    g_source_unref(timer_);
-    g_object_unref(cancellable_);
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
+    api_.sourceDestroy(timer_);
+    api_.sourceUnref(timer_);
+    api_.objectUnref(cancellable_);
+    api_.contextPop(context_);
+    api_.contextUnref(context_);
   }
   BoundedCall(const BoundedCall&) = delete;
   BoundedCall& operator=(const BoundedCall&) = delete;
@@ -58,27 +53,35 @@ class BoundedCall {
   GCancellable* Cancellable() const { return cancellable_; }
   // The result of the call started with Finished as its callback and this as its data.
   GAsyncResult* Wait() {
-    while (result_ == nullptr) g_main_context_iteration(context_, TRUE);
+    while (result_ == nullptr) api_.contextIteration(context_, TRUE);
     return result_;
   }
   static void Finished(GObject*, GAsyncResult* result, gpointer self) {
-    static_cast<BoundedCall*>(self)->result_ = G_ASYNC_RESULT(g_object_ref(result));
+    auto* call = static_cast<BoundedCall*>(self);
+    call->result_ = static_cast<GAsyncResult*>(call->api_.objectRef(result));
   }
   void Release() {
-    if (result_ != nullptr) g_object_unref(result_);
+    if (result_ != nullptr) api_.objectUnref(result_);
     result_ = nullptr;
   }
 
  private:
+  static gboolean Cancel(gpointer self) {
+    auto* call = static_cast<BoundedCall*>(self);
+    call->api_.cancellableCancel(call->cancellable_);
+    return G_SOURCE_REMOVE;
+  }
+
+  const SecretApi& api_;
   GMainContext* context_;
   GCancellable* cancellable_;
   GSource* timer_ = nullptr;
   GAsyncResult* result_ = nullptr;
 };
 
-KeyringOutcome OutcomeOf(gboolean ok, GError* error) {
+KeyringOutcome OutcomeOf(const SecretApi& api, gboolean ok, GError* error) {
   if (error != nullptr) {
-    g_error_free(error);
+    api.errorFree(error);
     return KeyringOutcome::unavailable;
   }
   return ok ? KeyringOutcome::done : KeyringOutcome::absent;
@@ -100,43 +103,48 @@ bool SessionBusKnown() {
 
 KeyringLookup LookUpAria2Secret(std::chrono::milliseconds bound) {
   if (!SessionBusKnown()) return {};
-  BoundedCall call(bound);
-  secret_password_lookup(Schema(), call.Cancellable(), &BoundedCall::Finished, &call, "purpose",
-                         kPurpose, nullptr);
+  const SecretApi* api = Secret();
+  if (api == nullptr) return {};
+  BoundedCall call(*api, bound);
+  api->lookup(Schema(), call.Cancellable(), &BoundedCall::Finished, &call, "purpose", kPurpose,
+              nullptr);
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_finish(call.Wait(), &error);
+  gchar* secret = api->lookupFinish(call.Wait(), &error);
   call.Release();
   KeyringLookup lookup;
-  lookup.outcome = OutcomeOf(secret != nullptr, error);
+  lookup.outcome = OutcomeOf(*api, secret != nullptr, error);
   if (secret != nullptr) {
     lookup.secret = secret;
-    secret_password_free(secret);  // wipes it
+    api->passwordFree(secret);  // wipes it
   }
   return lookup;
 }
 
 KeyringOutcome StoreAria2Secret(const std::string& secret, std::chrono::milliseconds bound) {
   if (!SessionBusKnown()) return KeyringOutcome::unavailable;
-  BoundedCall call(bound);
-  secret_password_store(Schema(), SECRET_COLLECTION_DEFAULT, kLabel, secret.c_str(),
-                        call.Cancellable(), &BoundedCall::Finished, &call, "purpose", kPurpose,
-                        nullptr);
+  const SecretApi* api = Secret();
+  if (api == nullptr) return KeyringOutcome::unavailable;
+  BoundedCall call(*api, bound);
+  api->store(Schema(), SECRET_COLLECTION_DEFAULT, kLabel, secret.c_str(), call.Cancellable(),
+             &BoundedCall::Finished, &call, "purpose", kPurpose, nullptr);
   GError* error = nullptr;
-  const gboolean stored = secret_password_store_finish(call.Wait(), &error);
+  const gboolean stored = api->storeFinish(call.Wait(), &error);
   call.Release();
-  const KeyringOutcome outcome = OutcomeOf(stored, error);
+  const KeyringOutcome outcome = OutcomeOf(*api, stored, error);
   return outcome == KeyringOutcome::absent ? KeyringOutcome::unavailable : outcome;
 }
 
 KeyringOutcome ClearAria2Secret(std::chrono::milliseconds bound) {
   if (!SessionBusKnown()) return KeyringOutcome::unavailable;
-  BoundedCall call(bound);
-  secret_password_clear(Schema(), call.Cancellable(), &BoundedCall::Finished, &call, "purpose",
-                        kPurpose, nullptr);
+  const SecretApi* api = Secret();
+  if (api == nullptr) return KeyringOutcome::unavailable;
+  BoundedCall call(*api, bound);
+  api->clear(Schema(), call.Cancellable(), &BoundedCall::Finished, &call, "purpose", kPurpose,
+             nullptr);
   GError* error = nullptr;
-  const gboolean cleared = secret_password_clear_finish(call.Wait(), &error);
+  const gboolean cleared = api->clearFinish(call.Wait(), &error);
   call.Release();
-  const KeyringOutcome outcome = OutcomeOf(cleared, error);
+  const KeyringOutcome outcome = OutcomeOf(*api, cleared, error);
   return outcome == KeyringOutcome::absent ? KeyringOutcome::done : outcome;
 }
 

@@ -64,6 +64,7 @@ QString LabelText(const QString& text) {
 template <typename Widget>
 Widget* Place(QWidget* parent, std::string_view name, QRect geometry) {
   auto* widget = new Widget(parent);
+  widget->setFont(parent->font());  // the window's, before any text is set
   widget->setObjectName(Name(name));
   widget->setGeometry(geometry);
   return widget;
@@ -120,11 +121,13 @@ MainWindow::MainWindow() : QWidget(nullptr) {
                  Qt::WindowCloseButtonHint);
   setPalette(WindowPalette(QGuiApplication::palette()));
   setAutoFillBackground(true);
-  BuildControls();
   // The controls stand at fixed pixels, placed for one font size: the
   // desktop's font must not reach them (menus and dialogs, laid out, keep it).
+  // Each control takes it as it is made (see Place), so the desktop's font is
+  // never loaded and no text is laid out twice; the loop covers the rest.
   const QFont font = DesignFont();
   setFont(font);
+  BuildControls();
   for (QWidget* control : findChildren<QWidget*>()) control->setFont(font);
   HoldClientSize({kOuterWidth, kOuterHeight});
   // F5 asks for a new captcha from anywhere in the window, as a click on the picture does.

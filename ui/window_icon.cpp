@@ -1,16 +1,18 @@
 #include "ui/window_icon.h"
 
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 
 namespace tessaly {
+namespace {
+#include "ui/window_icon_pixels.inc"
+}  // namespace
 
 QIcon WindowIcon() {
-  // Read by Qt's own PNG reader alone: left to detect the format, or even told
-  // it, Qt loads every image-format plugin at start-up to ask each one first.
-  QImageReader reader(QStringLiteral(":/tessaly/io.github.tessaly.Tessaly-64.png"), "png");
-  reader.setAutoDetectImageFormat(false);
-  return QIcon(QPixmap::fromImage(reader.read()));
+  // The pixels Qt's PNG reader gave at build time (see icon_pixels.cpp).
+  const QImage image(reinterpret_cast<const uchar*>(kIconPixels), kIconWidth, kIconHeight,
+                     kIconWidth * 4, static_cast<QImage::Format>(kIconFormat));
+  return QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace tessaly

@@ -112,7 +112,7 @@ fi
 # for the window's Chinese words.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "tessaly Depends: $depends"
-needed=(libcurl4 libgd3 xdg-utils libqt6widgets6 libqt6gui6 'libicu[0-9]+' 'libjpeg62-turbo|libjpeg[0-9]+'
+needed=(libcurl4 libgd3 libsecret-1-0 xdg-utils libqt6widgets6 libqt6gui6 'libicu[0-9]+' 'libjpeg62-turbo|libjpeg[0-9]+'
   'fonts-wqy-microhei \| fonts-noto-cjk')
 [[ $with_cli == ON ]] && needed+=('libchafa[0-9]+')
 for name in "${needed[@]}"; do

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,10 @@ TEST(MainWindow, ShowsItsOwnIcon) {
   const QIcon icon = window.windowIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
+  // Built in as pixels: those of the picture the desktop entry names.
+  const QImage picture(QStringLiteral(TESSALY_TEST_DATA_DIR "/../data/io.github.tessaly.Tessaly-64.png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(icon.pixmap(64, 64).toImage(), QPixmap::fromImage(picture).toImage());
 }
 
 // What a screen reader hears for each control, read through Qt's accessibility
