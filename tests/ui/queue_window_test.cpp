@@ -78,7 +78,8 @@ TEST_F(QueueWindowTest, ThreePagesWithEnterOnlyEachSentOnceAsItResolves) {
       << static_cast<int>(Entry(0).state) << " " << Entry(0).reason << " / "
       << static_cast<int>(Entry(1).state) << " " << Entry(1).reason;
   EXPECT_EQ(Entry(0).state, EntryState::sentToAria2);
-  EXPECT_EQ(aria2.CountOf("aria2.addUri"), 1);
+  // The downloads window's worker makes the call once the row is handed to it.
+  ASSERT_TRUE(WaitUntil([&] { return aria2.CountOf("aria2.addUri") == 1; }));
   EXPECT_EQ(Find<QLineEdit>(program->Window(), kPageAddressBox)->text(),
             QString::fromStdString(Page("1002")));
 
@@ -94,6 +95,7 @@ TEST_F(QueueWindowTest, ThreePagesWithEnterOnlyEachSentOnceAsItResolves) {
   ASSERT_TRUE(WaitUntil([&] { return Entry(2).state == EntryState::sentToAria2; }));
 
   EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 4);  // three right, one wrong
+  ASSERT_TRUE(WaitUntil([&] { return aria2.CountOf("aria2.addUri") >= 3; }));
   EXPECT_EQ(aria2.CountOf("aria2.addUri"), 3);
   for (const char* id : {"1001", "1002", "1003"})
     EXPECT_EQ(service.SolvedSession(id).empty(), false) << id;
@@ -115,6 +117,7 @@ TEST_F(QueueWindowTest, ThreePagesWithEnterOnlyEachSentOnceAsItResolves) {
   ASSERT_EQ(program->Walker().Queue().Size(), 4u);  // 1001 is queued already
   AnswerWith(3);
   ASSERT_TRUE(WaitUntil([&] { return Entry(3).state == EntryState::sentToAria2; }));
+  ASSERT_TRUE(WaitUntil([&] { return aria2.CountOf("aria2.addUri") >= 4; }));
   EXPECT_EQ(aria2.CountOf("aria2.addUri"), 4);
 
   // The aria2 input file, written off the window's thread: the four files in
