@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/address_input.h"
+#include "cli/aria2_words.h"
 #include "cli/batch.h"
 #include "cli/batch_progress.h"
 #include "cli/download_wait.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     aria2.emplace(tessaly::Aria2Endpoint{settings.aria2Rpc.str(), settings.aria2Secret.str(),
                                          settings.downloadDir.str()});
     if (const auto version = aria2->Version(); !version.ok()) {
-      std::fprintf(stderr, "tessaly-cli: %s\n", version.error.c_str());
+      std::fprintf(stderr, "tessaly-cli: %s\n", Aria2FailureWords(version).c_str());
       return kSomeFailed;
     }
   }

@@ -117,7 +117,7 @@ TEST(WrappedLink, ReadsWhatBrowsersAndSitesPass) {
   for (const Accepted& c : cases) {
     ASSERT_TRUE(IsWrappedLink(c.link)) << c.name;
     const LinkDecoding decoding = DecodeWrappedLink(c.link);
-    ASSERT_TRUE(decoding.link) << c.name << ": " << RefusalWords(decoding.refusal);
+    ASSERT_TRUE(decoding.link) << c.name << ": refusal " << static_cast<int>(decoding.refusal);
     EXPECT_EQ(decoding.link->address, c.address) << c.name;
     EXPECT_EQ(decoding.link->wrappers, c.wrappers) << c.name;
     for (char byte : decoding.link->requestAddress)
@@ -170,7 +170,6 @@ TEST(WrappedLink, RefusesWithOneReasonEach) {
     const LinkDecoding decoding = DecodeWrappedLink(link);
     EXPECT_FALSE(decoding.link) << link.substr(0, 80);
     EXPECT_EQ(decoding.refusal, refusal) << link.substr(0, 80);
-    EXPECT_EQ(RefusalWords(decoding.refusal).find('\n'), std::string::npos);
   }
 }
 
@@ -324,7 +323,7 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
       EXPECT_EQ(decoding.refusal, LinkRefusal::schemeNotAllowed);
       continue;
     }
-    ASSERT_TRUE(decoding.link) << RefusalWords(decoding.refusal);
+    ASSERT_TRUE(decoding.link) << "refusal " << static_cast<int>(decoding.refusal);
     EXPECT_EQ(decoding.link->kind, *row.kind);
     EXPECT_EQ(ShownLinkAddress(*decoding.link), row.shown);
     EXPECT_EQ(ReadableFileName(Text(decoding.link->requestAddress)), row.name);
