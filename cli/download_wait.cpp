@@ -105,7 +105,8 @@ bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>&
       if (open.empty()) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
       Line(err, "tessaly-cli: " +
-                    Filled(Tr("lost aria2 while waiting for the downloads: %s"), {Aria2FailureWords(answer)}) +
+                    Filled(Tr("lost aria2 while waiting for the downloads: %s"),
+                           {Aria2FailureWords(answer)}) +
                     "\n");
       return false;
     }

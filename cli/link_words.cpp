@@ -32,7 +32,8 @@ std::string LinkRefusalWords(LinkRefusal refusal) {
     case LinkRefusal::markersMissing:
       return Tr("the link lacks its wrapper's markers");
     case LinkRefusal::nestedTooDeep:
-      return Filled(Tr("the link is wrapped more than %s times"), {std::to_string(kDeepestNesting)});
+      return Filled(Tr("the link is wrapped more than %s times"),
+                    {std::to_string(kDeepestNesting)});
     case LinkRefusal::schemeNotAllowed:
       return Tr("the link carries no http, https or ftp address, magnet link or ed2k file link");
     case LinkRefusal::controlBytes:

@@ -16,13 +16,13 @@
 #include "cli/aria2_words.h"
 #include "cli/batch.h"
 #include "cli/batch_progress.h"
+#include "cli/cli_settings.h"
 #include "cli/download_wait.h"
 #include "cli/interruption.h"
 #include "cli/options.h"
 #include "cli/solver_command.h"
 #include "cli/terminal_prompt.h"
 #include "cli/terminal_text.h"
-#include "cli/cli_settings.h"
 #include "translation/translation.h"
 #include "workflow/settings.h"
 
@@ -77,9 +77,9 @@ class AddressList {
 
   // Why the list ended early; empty when it was read to its end.
   std::string ReadError() const {
-    return reader_ && reader_->Failed()
-               ? tessaly::Filled(tessaly::Tr("cannot read %s: %s"), {name_, std::strerror(readErrno_)})
-               : std::string();
+    return reader_ && reader_->Failed() ? tessaly::Filled(tessaly::Tr("cannot read %s: %s"),
+                                                          {name_, std::strerror(readErrno_)})
+                                        : std::string();
   }
 
  private:
