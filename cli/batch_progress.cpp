@@ -8,6 +8,8 @@
 
 #include "cli/interruption.h"
 #include "cli/terminal_output.h"
+#include "text/utf8.h"
+#include "translation/translation.h"
 #include "web/thread.h"
 
 namespace tessaly::cli {
@@ -41,13 +43,14 @@ std::string BatchProgressLine(const BatchTally& tally, double addressesPerSecond
   const std::string failed = std::to_string(tally.failed);
   const std::string total = tally.total ? std::to_string(*tally.total) : "?";
   const std::string rate = RateText(addressesPerSecond);
+  // Longest first; under C exactly these bytes, which scripts and tests read.
   const std::string wordings[] = {
-      done + " of " + total + " done, " + failed + " failed, " + rate + " addresses/s",
-      done + "/" + total + " done, " + failed + " failed, " + rate + "/s",
-      done + "/" + total + ", " + failed + " failed",
+      Filled(Tr("%s of %s done, %s failed, %s addresses/s"), {done, total, failed, rate}),
+      Filled(Tr("%s/%s done, %s failed, %s/s"), {done, total, failed, rate}),
+      Filled(Tr("%s/%s, %s failed"), {done, total, failed}),
   };
   for (const std::string& wording : wordings)
-    if (wording.size() <= room) return wording;
+    if (DisplayWidth(wording) <= room) return wording;
   // Only digits and ASCII signs: a byte is a column.
   return (done + "/" + total).substr(0, room);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/aria2_words.h"
 #include "cli/progress_bars.h"
 #include "cli/terminal_text.h"
 #include "translation/translation.h"
@@ -104,7 +105,8 @@ bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>&
       if (open.empty()) break;
     } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
       Line(err, "tessaly-cli: " +
-                    Filled(Tr("lost aria2 while waiting for the downloads: %s"), {answer.error}) +
+                    Filled(Tr("lost aria2 while waiting for the downloads: %s"),
+                           {Aria2FailureWords(answer)}) +
                     "\n");
       return false;
     }

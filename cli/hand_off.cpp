@@ -1,5 +1,6 @@
 #include "cli/hand_off.h"
 
+#include "cli/aria2_words.h"
 #include "handoff/aria2_handoff.h"
 #include "handoff/handoff_from_store.h"
 #include "handoff/shell_commands.h"
@@ -48,11 +49,13 @@ void HandOffPeerLink(AddressResult& result, LinkKind kind, const HandOffTarget& 
   const std::optional<HandoffRecord> record =
       MagnetRecordFor(AddressBox::plain, result.Get(Field::plainAddress));
   if (!record)
-    return Fail(result, Filled(Tr("not handed to aria2: %s"), {Tr("the magnet link cannot be read")}));
+    return Fail(result,
+                Filled(Tr("not handed to aria2: %s"), {Tr("the magnet link cannot be read")}));
   // The name its "dn" gives, for --wait to say; aria2 names the files itself.
   result.fileName = ReadableFileName(result.Get(Field::plainAddress));
   const Aria2Answer<std::string> added = target.aria2->AddUri(*record);
-  if (!added.ok()) return Fail(result, Filled(Tr("not handed to aria2: %s"), {added.error}));
+  if (!added.ok())
+    return Fail(result, Filled(Tr("not handed to aria2: %s"), {Aria2FailureWords(added)}));
   result.gid = *added.value;
 }
 
@@ -66,17 +69,21 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
       AddressBox::plain, result.Get(Field::plainAddress),
       result.fromLink ? AddressSource::link : AddressSource::retrieval, result.downloadPage);
   if (!record)
-    return Fail(result, Filled(Tr("the plain address: %s"),
-                               {HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress))}));
+    return Fail(result,
+                Filled(Tr("the plain address: %s"),
+                       {HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress))}));
   result.fileName = record->fileName;
   // Said once, on standard error, whichever way the record goes on.
-  if (!record->note.empty()) result.notes.push_back(record->note);
+  if (record->nonAsciiCookiesLeftOut > 0)
+    result.notes.push_back(CookiesLeftOutWords(record->nonAsciiCookiesLeftOut));
   if (target.print) result.command = CommandFor(*target.print, *record);
   if (target.aria2 != nullptr) {
     const Aria2Ready ready = RecordForAria2(*record);
-    if (!ready.record) return Fail(result, Filled(Tr("not handed to aria2: %s"), {ready.error}));
+    if (!ready.record)
+      return Fail(result, Filled(Tr("not handed to aria2: %s"), {RedirectRefusalWords(ready)}));
     const Aria2Answer<std::string> added = target.aria2->AddUri(*ready.record);
-    if (!added.ok()) return Fail(result, Filled(Tr("not handed to aria2: %s"), {added.error}));
+    if (!added.ok())
+      return Fail(result, Filled(Tr("not handed to aria2: %s"), {Aria2FailureWords(added)}));
     result.gid = *added.value;
   }
 }

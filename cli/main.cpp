@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "cli/address_input.h"
+#include "cli/aria2_words.h"
 #include "cli/batch.h"
 #include "cli/batch_progress.h"
+#include "cli/cli_settings.h"
 #include "cli/download_wait.h"
 #include "cli/interruption.h"
 #include "cli/options.h"
 #include "cli/solver_command.h"
 #include "cli/terminal_prompt.h"
 #include "cli/terminal_text.h"
-#include "cli/cli_settings.h"
 #include "translation/translation.h"
 #include "workflow/settings.h"
 
@@ -76,9 +77,9 @@ class AddressList {
 
   // Why the list ended early; empty when it was read to its end.
   std::string ReadError() const {
-    return reader_ && reader_->Failed()
-               ? tessaly::Filled(tessaly::Tr("cannot read %s: %s"), {name_, std::strerror(readErrno_)})
-               : std::string();
+    return reader_ && reader_->Failed() ? tessaly::Filled(tessaly::Tr("cannot read %s: %s"),
+                                                          {name_, std::strerror(readErrno_)})
+                                        : std::string();
   }
 
  private:
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     aria2.emplace(tessaly::Aria2Endpoint{settings.aria2Rpc.str(), settings.aria2Secret.str(),
                                          settings.downloadDir.str()});
     if (const auto version = aria2->Version(); !version.ok()) {
-      std::fprintf(stderr, "tessaly-cli: %s\n", version.error.c_str());
+      std::fprintf(stderr, "tessaly-cli: %s\n", Aria2FailureWords(version).c_str());
       return kSomeFailed;
     }
   }

@@ -1,28 +1,10 @@
 #include "cli/resolve_link.h"
 
+#include "cli/link_words.h"
+#include "cli/terminal_text.h"
 #include "handoff/wrapped_link.h"
 
 namespace tessaly::cli {
-namespace {
-
-// "decoded from a Thunder link", "a magnet link decoded from a Thunder link
-// around a FlashGet link" for nested ones.
-std::string DecodedFrom(const DecodedLink& link) {
-  std::string words = "decoded from a " + WrapperName(link.wrappers.front()) + " link";
-  for (std::size_t i = 1; i < link.wrappers.size(); ++i)
-    words += " around a " + WrapperName(link.wrappers[i]) + " link";
-  switch (link.kind) {
-    case LinkKind::fileAddress:
-      break;
-    case LinkKind::magnet:
-      return "a magnet link (BitTorrent) " + words;
-    case LinkKind::ed2k:
-      return "an ed2k link (eDonkey) " + words;
-  }
-  return words;
-}
-
-}  // namespace
 
 AddressResult ResolveLink(const std::string& link) {
   AddressResult result;
@@ -31,12 +13,13 @@ AddressResult ResolveLink(const std::string& link) {
   const LinkDecoding decoding = DecodeWrappedLink(link);
   if (!decoding.link) {
     result.status = AddressStatus::badLink;
-    result.error = RefusalWords(decoding.refusal);
+    result.error = LinkRefusalWords(decoding.refusal);
     return result;
   }
   const DecodedLink& decoded = *decoding.link;
+  // The words are the user's language; the steps' Text is GBK.
+  result.description = Utf8ToGbk(DecodedLinkWords(decoded)).value_or(Text());
   // ASCII throughout, so the fields hold the same bytes whichever code page reads them.
-  result.description = Text(DecodedFrom(decoded));
   LinkAddresses addresses = AddressesOf(decoded);
   result.fields[static_cast<std::size_t>(Field::plainAddress)] = Text(std::move(addresses.plain));
   result.fields[static_cast<std::size_t>(Field::thunderAddress)] =

@@ -122,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSaveName(record->fileName);
     fuzz::Require(std::all_of(record->cookies.begin(), record->cookies.end(),
                               [](char c) { return c >= 0x20 && c <= 0x7E; }));
-    fuzz::Require(record->note.empty() == (record->nonAsciiCookiesLeftOut == 0));
     const std::optional<std::string> host = HostByHand(record->address);
     const std::optional<ContactedAddress> contacted = ContactedAddressOf(record->address);
     fuzz::Require(host.has_value() && contacted.has_value() && contacted->host == *host);

@@ -56,8 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoding.link) {
     fuzz::Require(IsWrappedLink(input));
     CheckAccepted(*decoding.link);
-  } else {
-    fuzz::Require(!RefusalWords(decoding.refusal).empty());
   }
   return 0;
 }

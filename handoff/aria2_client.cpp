@@ -60,6 +60,7 @@ class Call {
     if (outcome.end == ExchangeEnd::timedOut) {
       why.Set(Aria2Failure::timedOut, "aria2" + where_ + " did not answer within " +
                                           std::to_string(timeoutSeconds_) + " s");
+      why.timeoutSeconds = timeoutSeconds_;
       return std::nullopt;
     }
     if (outcome.end == ExchangeEnd::stopped) {
@@ -135,6 +136,9 @@ Aria2Answer<T> Guarded(const Aria2Endpoint& endpoint, Work work) {
   // aria2's own words were masked before they were cut; this catches a secret
   // in the client's own words, such as an address that holds it.
   answer.error = MaskSecrets(answer.error, SecretsOf(endpoint));
+  if (!answer.ok())
+    answer.shownAddress =
+        MaskSecrets(DisplayText(WithoutUserInfo(endpoint.rpcUrl), 200), SecretsOf(endpoint));
   return answer;
 }
 

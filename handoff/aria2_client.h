@@ -47,6 +47,10 @@ struct Aria2Reason {
   Aria2Failure failure = Aria2Failure::none;  // likewise
   std::string aria2Words;                     // aria2's own words, safe to show, for `aria2Error`
   int httpStatus = 0;                         // for `httpError`
+  int timeoutSeconds = 0;                     // for `timedOut`
+  // The RPC address as a front end may show it beside its words: without its
+  // user info, secrets masked, safe to show. Set with every failure of a call.
+  std::string shownAddress;
 
   void Set(Aria2Failure why, std::string line) {
     failure = why;

@@ -60,6 +60,7 @@ Aria2Ready RecordForAria2(const HandoffRecord& record) {
     ready.refusal = chain.end == ChainEnd::tooManyHops ? RedirectRefusal::tooManyHops
                     : chain.end == ChainEnd::notHttp   ? RedirectRefusal::notHttp
                                                        : RedirectRefusal::noAnswer;
+    if (ready.refusal == RedirectRefusal::noAnswer) ready.exchange = chain.outcome.end;
     ready.error = ChainWords(chain);
     return ready;
   }

@@ -26,6 +26,8 @@ enum class RedirectRefusal {
 struct Aria2Ready {
   std::optional<HandoffRecord> record;  // nothing when refused
   RedirectRefusal refusal = RedirectRefusal::none;
+  // For noAnswer: how the chain's last exchange ended, for the words.
+  ExchangeEnd exchange = ExchangeEnd::answered;
   std::string error;  // one line in English when refused
 };
 

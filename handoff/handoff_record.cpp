@@ -192,13 +192,6 @@ std::pair<std::string, std::size_t> CookieLine(const std::vector<CookiePair>& co
   return {line, nonAscii};
 }
 
-std::string LeftOutNote(std::size_t nonAscii) {
-  if (nonAscii == 0) return {};
-  if (nonAscii == 1) return "1 cookie with bytes outside ASCII was left out of the Cookie line";
-  return std::to_string(nonAscii) +
-         " cookies with bytes outside ASCII were left out of the Cookie line";
-}
-
 }  // namespace
 
 std::optional<Text> UnwrappedAddress(AddressBox box, const Text& boxAddress) {
@@ -294,7 +287,6 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   }
   record.userAgent = GbkToUtf8(AgentFor(Text()));
   std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
-  record.note = LeftOutNote(record.nonAsciiCookiesLeftOut);
   // A link's bytes are UTF-8 or GBK as its site wrote them, not the tool's
   // GBK: named from their request form, as the plain box holds it.
   record.fileName = SaveNameFor(

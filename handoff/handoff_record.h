@@ -36,8 +36,6 @@ struct HandoffRecord {
   // such a byte would go raw into a printed command, turn into U+FFFD on the
   // clipboard and make aria2 refuse the download, so it is decided here, once.
   std::size_t nonAsciiCookiesLeftOut = 0;
-  // One line in English that says so; empty when nothing was left out.
-  std::string note;
   // The cookies are the process's store's (a retrieval's session made the
   // address): a program that carries them along redirects must not be
   // handed the address as it is (handoff/aria2_handoff.h).

@@ -234,42 +234,6 @@ LinkDecoding DecodeWrappedLink(std::string_view text) {
   return CheckedLinkAddress(std::move(current), std::move(wrappers));
 }
 
-std::string RefusalWords(LinkRefusal refusal) {
-  switch (refusal) {
-    case LinkRefusal::notALink:
-      return "not a thunder://, flashget:// or qqdl:// link";
-    case LinkRefusal::tooLong:
-      return "the link is longer than " + std::to_string(kLongestLink) + " bytes";
-    case LinkRefusal::empty:
-      return "the link carries nothing after its scheme";
-    case LinkRefusal::notBase64:
-      return "the link is not Base64";
-    case LinkRefusal::markersMissing:
-      return "the link lacks its wrapper's markers";
-    case LinkRefusal::nestedTooDeep:
-      return "the link is wrapped more than " + std::to_string(kDeepestNesting) + " times";
-    case LinkRefusal::schemeNotAllowed:
-      return "the link carries no http, https or ftp address, magnet link or ed2k file link";
-    case LinkRefusal::controlBytes:
-      return "the address in the link holds control bytes";
-    case LinkRefusal::noHost:
-      return "the address in the link names no host that can be told for sure";
-  }
-  return "the link cannot be read";
-}
-
-std::string WrapperName(LinkWrapper wrapper) {
-  switch (wrapper) {
-    case LinkWrapper::thunder:
-      return "Thunder";
-    case LinkWrapper::flashget:
-      return "FlashGet";
-    case LinkWrapper::qqdl:
-      return "QQ";
-  }
-  return {};
-}
-
 std::string ShownLinkAddress(const DecodedLink& link) {
   const std::string text = IsValidUtf8(link.address) ? link.address : GbkToUtf8(Text(link.address));
   return DisplayText(text);

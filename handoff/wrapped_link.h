@@ -78,11 +78,6 @@ LinkDecoding DecodeWrappedLink(std::string_view text);
 // for an address that comes without a wrapper (an address box's text).
 LinkDecoding CheckedLinkAddress(std::string address, std::vector<LinkWrapper> wrappers = {});
 
-// One line in English that says why a link was refused.
-std::string RefusalWords(LinkRefusal refusal);
-// "Thunder", "FlashGet" or "QQ".
-std::string WrapperName(LinkWrapper wrapper);
-
 // The address as text: its bytes read as UTF-8 when they are UTF-8, else as
 // GBK; controls and direction marks cleaned for showing.
 std::string ShownLinkAddress(const DecodedLink& link);

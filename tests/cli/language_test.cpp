@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/aria2_words.h"
+#include "cli/batch_progress.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/aria2_daemon.h"
+#include "translation/translation.h"
 
 namespace tessaly::cli {
 namespace {
@@ -67,6 +73,61 @@ TEST_P(LanguageTest, HelpAndMessagesFollowTheLocale) {
   EXPECT_EQ(line.at("page_address"), "no-host-here");
   EXPECT_EQ(line.at("error"),
             GetParam().chinese ? "页面地址里没有主机名" : "the page address names no host");
+}
+
+// The words the program composes from typed values: a link's refusal (as a
+// script reads it), aria2 out of reach (the line on standard error), the
+// progress line a terminal shows and the note on cookies left out.
+TEST_P(LanguageTest, LinkAria2AndProgressWordsFollowTheLocale) {
+  const bool chinese = GetParam().chinese;
+  const std::string nobody =
+      "http://127.0.0.1:" + std::to_string(tessaly::testing::FreeLoopbackPort()) + "/jsonrpc";
+  struct Said {
+    const char* what;
+    std::string shown;
+    std::string english;
+    std::string chinese;
+  };
+  std::vector<Said> said;
+
+  const testing::CliRun link = RunCli({"--json", "thunder://%%%***"}, {}, Environment());
+  EXPECT_EQ(link.exitCode, 1);
+  const nlohmann::json line = nlohmann::json::parse(link.out.substr(0, link.out.find('\n')));
+  EXPECT_EQ(line.at("status"), "bad-link");
+  said.push_back(
+      {"link refusal", line.at("error"), "the link is not Base64", "链接不是有效的 Base64 编码"});
+
+  std::map<std::string, std::string> withAria2 = Environment();
+  withAria2["TESSALY_ARIA2_RPC"] = nobody;
+  withAria2["TESSALY_ARIA2_SECRET"] = "s3cr3t-value";
+  const testing::CliRun aria2 = RunCli({"--aria2", "http://a.localhost/file/1"}, {}, withAria2);
+  EXPECT_EQ(aria2.exitCode, 1);
+  said.push_back(
+      {"aria2 out of reach", aria2.err,
+       "tessaly-cli: cannot reach aria2 at " + nobody + " (is aria2c running with --enable-rpc?)\n",
+       "tessaly-cli: 连不上 aria2（" + nobody + "）：aria2c 是否带 --enable-rpc 运行？\n"});
+
+  // In this process, with the row's locale; the C locale again afterwards.
+  for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  UseUserLanguage();
+  said.push_back({"progress line", BatchProgressLine({1200, 3, std::nullopt}, 95, 80),
+                  "1200 of ? done, 3 failed, 95 addresses/s",
+                  "已完成 1200 / ?，失败 3，每秒 95 个地址"});
+  // Too narrow for the longest: the next is chosen by columns, a Chinese
+  // character taking two.
+  said.push_back({"narrow progress line", BatchProgressLine({1200, 3, std::nullopt}, 95, 36),
+                  "1200/? done, 3 failed, 95/s", "完成 1200/?，失败 3，95/秒"});
+  said.push_back({"one cookie left out", CookiesLeftOutWords(1),
+                  "1 cookie with bytes outside ASCII was left out of the Cookie line",
+                  "有 1 个 Cookie 含 ASCII 以外的字节，没有放进 Cookie 行"});
+  said.push_back({"cookies left out", CookiesLeftOutWords(3),
+                  "3 cookies with bytes outside ASCII were left out of the Cookie line",
+                  "有 3 个 Cookie 含 ASCII 以外的字节，没有放进 Cookie 行"});
+  said.push_back({"no cookie left out", CookiesLeftOutWords(0), "", ""});
+  std::setlocale(LC_MESSAGES, "C");
+
+  for (const Said& words : said)
+    EXPECT_EQ(words.shown, chinese ? words.chinese : words.english) << words.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,37 +163,33 @@ TEST(BuildHandoffRecord, LeavesOutCookiesThatCannotStandInACookieLine) {
   const auto record = BuildHandoffRecord(AddressBox::plain, "http://h/a.zip", "http://h/", cookies);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->cookies, "good=1; empty=; last=2");
-  EXPECT_EQ(record->note, "");
+  EXPECT_EQ(record->nonAsciiCookiesLeftOut, 0u);
 }
 
 // A byte of 0x80 or more would go raw into a printed command, become U+FFFD on
 // the clipboard and make aria2 refuse the record: such a cookie is left out
-// once, here, and the record says so in one line.
-TEST(BuildHandoffRecord, LeavesOutCookiesOutsideAsciiAndSaysSo) {
+// once, here, and the record counts them for the front ends to say.
+TEST(BuildHandoffRecord, LeavesOutCookiesOutsideAsciiAndCountsThem) {
   struct Case {
     const char* name;
     std::vector<CookiePair> cookies;
     const char* line;
     std::size_t leftOut;
-    const char* note;
   };
   const std::vector<Case> cases = {
-      {"ascii only", {{"sid", "1"}}, "sid=1", 0, ""},
+      {"ascii only", {{"sid", "1"}}, "sid=1", 0},
       {"value in GBK",
        {{"sid", "1"}, {"lang", Text("\xD6\xD0")}, {"last", "2"}},
        "sid=1; last=2",
-       1,
-       "1 cookie with bytes outside ASCII was left out of the Cookie line"},
+       1},
       {"name and value",
        {{Text("\xE4\xB8\xADn"), "1"}, {"v", Text("a\x80")}, {"w", Text("\xFF")}},
        "",
-       3,
-       "3 cookies with bytes outside ASCII were left out of the Cookie line"},
+       3},
       {"beside a control byte, which is left out silently",
        {{"tab", "a\tb"}, {"v", Text("\xC3\xA9")}},
        "",
-       1,
-       "1 cookie with bytes outside ASCII was left out of the Cookie line"},
+       1},
   };
   for (const Case& c : cases) {
     const auto record =
@@ -201,7 +197,6 @@ TEST(BuildHandoffRecord, LeavesOutCookiesOutsideAsciiAndSaysSo) {
     ASSERT_TRUE(record.has_value()) << c.name;
     EXPECT_EQ(record->cookies, c.line) << c.name;
     EXPECT_EQ(record->nonAsciiCookiesLeftOut, c.leftOut) << c.name;
-    EXPECT_EQ(record->note, c.note) << c.name;
   }
 }
 

@@ -94,17 +94,22 @@ TEST(WrappedLink, ReadsWhatBrowsersAndSitesPass) {
       {"nested", Thunder(Flashget(Qqdl(kPlain))), kPlain, {W::thunder, W::flashget, W::qqdl}},
       {"a tail on thunder", Thunder(kPlain) + "&srcid=119&verno=1", kPlain, {W::thunder}},
       {"a tail on qqdl", Qqdl(kPlain) + "&freeznet", kPlain, {W::qqdl}},
-      {"a tail inside a nested link", Qqdl(Thunder(kPlain) + "&srcid=1"), kPlain,
+      {"a tail inside a nested link",
+       Qqdl(Thunder(kPlain) + "&srcid=1"),
+       kPlain,
        {W::qqdl, W::thunder}},
       {"URL-safe alphabet", UrlSafe(Thunder(kQuestionMarks)), kQuestionMarks, {W::thunder}},
-      {"'+' as a blank", Replaced(Thunder(kQuestionMarks), "+", " "), kQuestionMarks,
-       {W::thunder}},
+      {"'+' as a blank", Replaced(Thunder(kQuestionMarks), "+", " "), kQuestionMarks, {W::thunder}},
       {"'+' as %20", Replaced(Qqdl(kQuestionMarks), "+", "%20"), kQuestionMarks, {W::qqdl}},
       {"broken over two indented lines",
-       Thunder(kPlain).insert(24, "\r\n    "), kPlain, {W::thunder}},
+       Thunder(kPlain).insert(24, "\r\n    "),
+       kPlain,
+       {W::thunder}},
       {"magnet inside", Flashget(kMagnet) + "&1001", kMagnet, {W::flashget}},
       {"ed2k inside", Qqdl(kEd2k), kEd2k, {W::qqdl}},
-      {"magnet scheme in capitals", Thunder("MAGNET:?xt=urn:btih:AB"), "magnet:?xt=urn:btih:AB",
+      {"magnet scheme in capitals",
+       Thunder("MAGNET:?xt=urn:btih:AB"),
+       "magnet:?xt=urn:btih:AB",
        {W::thunder}},
       {"nested four deep",
        Qqdl(Qqdl(Qqdl(Qqdl(kPlain)))),
@@ -117,7 +122,7 @@ TEST(WrappedLink, ReadsWhatBrowsersAndSitesPass) {
   for (const Accepted& c : cases) {
     ASSERT_TRUE(IsWrappedLink(c.link)) << c.name;
     const LinkDecoding decoding = DecodeWrappedLink(c.link);
-    ASSERT_TRUE(decoding.link) << c.name << ": " << RefusalWords(decoding.refusal);
+    ASSERT_TRUE(decoding.link) << c.name << ": refusal " << static_cast<int>(decoding.refusal);
     EXPECT_EQ(decoding.link->address, c.address) << c.name;
     EXPECT_EQ(decoding.link->wrappers, c.wrappers) << c.name;
     for (char byte : decoding.link->requestAddress)
@@ -170,7 +175,6 @@ TEST(WrappedLink, RefusesWithOneReasonEach) {
     const LinkDecoding decoding = DecodeWrappedLink(link);
     EXPECT_FALSE(decoding.link) << link.substr(0, 80);
     EXPECT_EQ(decoding.refusal, refusal) << link.substr(0, 80);
-    EXPECT_EQ(RefusalWords(decoding.refusal).find('\n'), std::string::npos);
   }
 }
 
@@ -236,7 +240,6 @@ TEST(WrappedLink, ShowsAndEncodesTheBytesItCarries) {
   }
 }
 
-
 // Links that other people wrote down, each with where it was found: what
 // Tessaly shows for it (UTF-8), what the link holds, and the file name that
 // the window's label and tessaly-cli's "name" give. The expected text was
@@ -252,12 +255,13 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
   } rows[] = {
       {"simpleapples/simpleapples.github.io "
        "source/_posts/2012-11-12-thunder-link-decoder.markdown",
-       "thunder://QUFodHRwOi8vd3d3LmJhaWR1LmNvbS9pbWcvYmFpZHVfc3lsb2dvMS5naWZaWg==",
-       K::fileAddress, "http://www.baidu.com/img/baidu_sylogo1.gif", "baidu_sylogo1.gif"},
+       "thunder://QUFodHRwOi8vd3d3LmJhaWR1LmNvbS9pbWcvYmFpZHVfc3lsb2dvMS5naWZaWg==", K::fileAddress,
+       "http://www.baidu.com/img/baidu_sylogo1.gif", "baidu_sylogo1.gif"},
       {"https://github.com/binux/lixian.xunlei/issues/18 (ftp with user info, GBK name)",
        "thunder://QUFmdHA6Ly82djo2dkBmdHAua2FuNjYuY29tOjQxNjUvob42drXn07B3d3cuZHkxMzEuY29tob/"
        "Psr7n1q7N9UhEufrT79bQ19YxMjgwuN/H5S5ybXZiWlo=",
-       K::fileAddress, "ftp://6v:6v@ftp.kan66.com:4165/【6v电影www.dy131.com】喜剧之王HD国语中字1280高清.rmvb",
+       K::fileAddress,
+       "ftp://6v:6v@ftp.kan66.com:4165/【6v电影www.dy131.com】喜剧之王HD国语中字1280高清.rmvb",
        "【6v电影www.dy131.com】喜剧之王HD国语中字1280高清.rmvb"},
       {"pypi-data/pypi-mirror-11 packages/ThunderParser/ThunderParser-0.13.1-py2.7.egg/"
        "ThunderParser/parser_thunder.py (percent-encoded UTF-8 name)",
@@ -272,7 +276,8 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
        "(thunder_http_url)",
        "thunder://QUFodHRwOi8vZG93bi4zM2suY2M6NDExNTEvd3d3Lnh1bmJvLmNjL1vRuMDXz8LU2Fd3dy45OWIuQ2Nd"
        "wfrW6bjEW7XaNja7sF0ucm12Ylpa",
-       K::fileAddress, "http://down.33k.cc:41151/www.xunbo.cc/[迅雷下载Www.99b.Cc]龙珠改[第66话].rmvb",
+       K::fileAddress,
+       "http://down.33k.cc:41151/www.xunbo.cc/[迅雷下载Www.99b.Cc]龙珠改[第66话].rmvb",
        "[迅雷下载Www.99b.Cc]龙珠改[第66话].rmvb"},
       {"JackIsCoding/testScript auto_test/auto_test_tbits/resources/res_info_data.robot "
        "(thunder_magnet url)",
@@ -282,21 +287,26 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
       {"JackIsCoding/testScript auto_test/auto_test_tbits/resources/res_info_data.robot "
        "(thunder_ed2k: a GBK ed2k link, the file's ed2k_url beside it)",
        "thunder://QUFlZDJrOi8vfGZpbGV8ob5MT0y159OwzOzMw3d3dy5sb2xkeXR0LmNvbaG/0s/Iyy4yMDE1LkhEVFPH"
-       "5c7606LT79bQ06LLq9fWW0J0ubcgbG9sZHl0dC5jb21dKGxvbGR5dHQuY29tKS5tcDR8NjM5MDg4NjI3fDAwREQ0M0I2"
-       "OUZENUQ0ODczREU0OTFBRkE2MjA0OUQ2fGg9TFRXVlRGVDdQUU8zQ1FXUVdCVjdZQkJZUU9QSjREMzZ8aHR0cDovL2Zh"
+       "5c7606LT79bQ06LLq9fWW0J0ubcgbG9sZHl0dC5jb21dKGxvbGR5dHQuY29tKS5tcDR8NjM5MDg4NjI3fDAwREQ0M0I"
+       "2"
+       "OUZENUQ0ODczREU0OTFBRkE2MjA0OUQ2fGg9TFRXVlRGVDdQUU8zQ1FXUVdCVjdZQkJZUU9QSjREMzZ8aHR0cDovL2Z"
+       "h"
        "ZmRhZmEucmFyfC9aWg==",
        K::ed2k,
        "ed2k://|file|【LOL电影天堂www.loldytt.com】蚁人.2015.HDTS清晰英语中英双字[Bt狗 "
        "loldytt.com](loldytt.com).mp4|639088627|00DD43B69FD5D4873DE491AFA62049D6|"
        "h=LTWVTFT7PQO3CQWQWBV7YBBYQOPJ4D36|http://fafdafa.rar|/",
-       "【LOL电影天堂www.loldytt.com】蚁人.2015.HDTS清晰英语中英双字[Bt狗 loldytt.com](loldytt.com).mp4"},
+       "【LOL电影天堂www.loldytt.com】蚁人.2015.HDTS清晰英语中英双字[Bt狗 "
+       "loldytt.com](loldytt.com).mp4"},
       {"a public Python snippet beside chmod740/urlconvert urlconvert.py (search index file "
        "151967903; '+' turned into a blank)",
        "thunder://QUFlZDJrOi8vfGZpbGV8tcHEubHKvMcuSEQxMjgws6zH5bn60 /W0NOiy6vX1i5tcDR8MzA3NDc3Njk5"
-       "NXxCOEE2OEY5RDQ2RkZGMzlEQzAzNUYzMEJCRkUzMDA4NHxoPVRXWkJWQkdIMlNRRURCTkFCM0M3WEdZQVRTSDY0RUoy"
+       "NXxCOEE2OEY5RDQ2RkZGMzlEQzAzNUYzMEJCRkUzMDA4NHxoPVRXWkJWQkdIMlNRRURCTkFCM0M3WEdZQVRTSDY0RUo"
+       "y"
        "fC9aWg==",
        K::ed2k,
-       "ed2k://|file|盗墓笔记.HD1280超清国语中英双字.mp4|3074776995|B8A68F9D46FFF39DC035F30BBFE30084|"
+       "ed2k://"
+       "|file|盗墓笔记.HD1280超清国语中英双字.mp4|3074776995|B8A68F9D46FFF39DC035F30BBFE30084|"
        "h=TWZBVBGH2SQEDBNAB3C7XGYATSH64EJ2|/",
        "盗墓笔记.HD1280超清国语中英双字.mp4"},
       {"a Java Base64 note (search index file 10840337299): the link as it stands there, broken "
@@ -312,7 +322,8 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
       {"JackIsCoding/testScript auto_test/auto_test_tbits/resources/res_info_data.robot "
        "(thunder_urlencode)",
        "thunder://QUFodHRwJTNBJTJGJTJGZjIubWFya2V0Lm1pLWltZy5jb20vZG93bmxvYWQvQXBwU3RvcmUvMDRmYjFh"
-       "NTM5MjljYjQxZjIwMjhiOTMwNWM2ZDZmNTZhYTBiNGNiZmQvJUU1JUIwJThGJUU3JUIxJUIzJUU2JTk5JUJBJUU4JTgz"
+       "NTM5MjljYjQxZjIwMjhiOTMwNWM2ZDZmNTZhYTBiNGNiZmQvJUU1JUIwJThGJUU3JUIxJUIzJUU2JTk5JUJBJUU4JTg"
+       "z"
        "JUJEJUU1JUFFJUI2JUU1JUJBJUFEXzMuMC42XzYwMTc2Lm1kc1pa",
        std::nullopt, "", ""},
   };
@@ -324,14 +335,14 @@ TEST(WrappedLink, RealLinksFromOtherProjects) {
       EXPECT_EQ(decoding.refusal, LinkRefusal::schemeNotAllowed);
       continue;
     }
-    ASSERT_TRUE(decoding.link) << RefusalWords(decoding.refusal);
+    ASSERT_TRUE(decoding.link) << "refusal " << static_cast<int>(decoding.refusal);
     EXPECT_EQ(decoding.link->kind, *row.kind);
     EXPECT_EQ(ShownLinkAddress(*decoding.link), row.shown);
     EXPECT_EQ(ReadableFileName(Text(decoding.link->requestAddress)), row.name);
     // The same inner link, wrapped by each scheme, as film sites list it.
-    for (const std::string& again : {ThunderLinkFor(decoding.link->address),
-                                     FlashgetLinkFor(decoding.link->address) + "&1001",
-                                     "qqdl://" + Base64(decoding.link->address)}) {
+    for (const std::string& again :
+         {ThunderLinkFor(decoding.link->address), FlashgetLinkFor(decoding.link->address) + "&1001",
+          "qqdl://" + Base64(decoding.link->address)}) {
       const LinkDecoding rewrapped = DecodeWrappedLink(again);
       ASSERT_TRUE(rewrapped.link) << again;
       EXPECT_EQ(rewrapped.link->requestAddress, decoding.link->requestAddress);
