@@ -32,8 +32,8 @@ if [[ -z "${TESSALY_QUICK:-}" ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=thread \
     -DTESSALY_BUILD_BENCHMARKS=OFF >/dev/null
   # cli_tests runs this build's tessaly-cli (its path is compiled in), so the
-  # command line's own threads are watched too.
-  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tessaly-cli tsan_canary
+  # command line's own threads are watched too; it finds its catalogue beside it.
+  cmake --build build-tsan -j "$(nproc)" --target "${concurrent[@]}" tessaly-cli tessaly_messages tsan_canary
   # die_after_fork=0: the window's tests start xdg-open stand-ins through
   # QProcess, whose forked child ThreadSanitizer would end before it execs.
   tsan_options="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp"
