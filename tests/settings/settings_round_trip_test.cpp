@@ -24,6 +24,7 @@
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/ui/resolve_in_window.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
@@ -113,23 +114,11 @@ class SettingsRoundTrip : public ::testing::Test {
 
   // Resolves a demo file and sends its plain address to aria2 from the box's menu.
   void ResolveAndSend() {
-    Find<QLineEdit>(program->Window(), kPageAddressBox)
-        ->setText(QString::fromStdString("http://" + service.Host() + "/file/1001"));
-    Find<QPushButton>(program->Window(), kGetCaptchaButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLabel>(program->Window(), kCaptchaPicture)->pixmap().isNull(); }));
-    Find<QLineEdit>(program->Window(), kCaptchaBox)
-        ->setText(QString::fromStdString(service.LastCaptchaCode()));
-    Find<QPushButton>(program->Window(), kGetAddressButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLineEdit>(program->Window(), kPlainBox)->text().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(testing::ResolveInWindow(program->Window(), service, "1001"));
     Send();
   }
-  void Send() {
-    const std::unique_ptr<QMenu> menu(program->Window().AddressMenu(kPlainBox));
-    for (QAction* action : menu->actions())
-      if (action->text() == QString::fromUtf8("发送到 aria2")) action->trigger();
-  }
+  void Send() { testing::SendPlainToAria2(program->Window()); }
+
   // The hand-off reached aria2, which took it: it knew the secret.
   bool Aria2TookIt() {
     return WaitUntil([&] {

@@ -20,6 +20,7 @@
 #include "demo/demo_service.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
+#include "tests/ui/resolve_in_window.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
@@ -62,16 +63,7 @@ class DownloadsTest : public ::testing::Test {
   // Pastes the page address, asks for the captcha, types what the service
   // drew and asks for the addresses, as the user does.
   void Resolve(const std::string& fileId) {
-    Find<QLineEdit>(program->Window(), kPageAddressBox)
-        ->setText(QString::fromStdString("http://" + service.Host() + "/file/" + fileId));
-    Find<QPushButton>(program->Window(), kGetCaptchaButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLabel>(program->Window(), kCaptchaPicture)->pixmap().isNull(); }));
-    Find<QLineEdit>(program->Window(), kCaptchaBox)
-        ->setText(QString::fromStdString(service.LastCaptchaCode()));
-    Find<QPushButton>(program->Window(), kGetAddressButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLineEdit>(program->Window(), kPlainBox)->text().isEmpty(); }));
+    testing::ResolveInWindow(program->Window(), service, fileId);
   }
 
   // The entry of the box's menu with this caption; the menu stays alive with the test.

@@ -18,6 +18,7 @@
 #include "tests/handoff/redirect_expectations.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
+#include "tests/ui/resolve_in_window.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
@@ -49,19 +50,8 @@ class HandoffRedirectTest : public ::testing::Test {
   // As the user does it: the page, the captcha typed, the addresses, then the
   // plain box's 发送到 aria2.
   void ResolveAndSend(const std::string& fileId) {
-    Find<QLineEdit>(program->Window(), kPageAddressBox)
-        ->setText(QString::fromStdString("http://" + service.Host() + "/file/" + fileId));
-    Find<QPushButton>(program->Window(), kGetCaptchaButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLabel>(program->Window(), kCaptchaPicture)->pixmap().isNull(); }));
-    Find<QLineEdit>(program->Window(), kCaptchaBox)
-        ->setText(QString::fromStdString(service.LastCaptchaCode()));
-    Find<QPushButton>(program->Window(), kGetAddressButton)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !Find<QLineEdit>(program->Window(), kPlainBox)->text().isEmpty(); }));
-    const std::unique_ptr<QMenu> menu(program->Window().AddressMenu(kPlainBox));
-    for (QAction* action : menu->actions())
-      if (action->text() == QString::fromUtf8("发送到 aria2")) action->trigger();
+    ASSERT_NO_FATAL_FAILURE(testing::ResolveInWindow(program->Window(), service, fileId));
+    testing::SendPlainToAria2(program->Window());
   }
 
   QString Info() { return Find<QLabel>(program->Window(), kInfoLabel)->text(); }
