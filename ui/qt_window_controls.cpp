@@ -162,7 +162,27 @@ void QtWindowControls::ShowBusy(std::function<bool()> busy) {
 }
 
 void QtWindowControls::AfterAccesses(std::function<void()> work) {
-  Apply([work = std::move(work)](MainWindow&) { work(); });
+  const ThreadHandle issuer = CurrentThreadControl();
+  auto guarded = [this, issuer, work = std::move(work)] {
+    if (issuer && issuer->StopRequested()) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+    }
+    work();
+  };
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    // Not counted among the caller's writes: it writes no box, and the work
+    // (the next step, started from it, may run on this same pooled thread)
+    // must find the boxes' text as the window shows it, not wait for it.
+    if (QThread::currentThread() != window_->thread()) {
+      Post(std::move(guarded));
+      return;
+    }
+  }
+  guarded();
 }
 
 void QtWindowControls::Close() {
