@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <cmath>
@@ -27,28 +26,31 @@ bool CopyMatches(const QPainter& painter) {
 }
 
 // Everything the frame's pixels depend on.
-QString FrameKey(QStyle::PrimitiveElement element, const QStyleOption& option,
-                 const QPainter& painter, const QWidget* widget) {
-  QString key = QStringLiteral("tessaly-frame-%1-%2x%3-%4-%5-%6-%7-%8-%9")
-                    .arg(element)
-                    .arg(option.rect.width())
-                    .arg(option.rect.height())
-                    .arg(static_cast<int>(option.state))
-                    .arg(static_cast<int>(option.direction))
-                    .arg(option.palette.cacheKey())
-                    .arg(option.fontMetrics.height())
-                    .arg(painter.device()->devicePixelRatio())
-                    .arg(static_cast<int>(painter.renderHints()));
-  if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(&option))
-    key += QStringLiteral("-%1-%2-%3-%4")
-               .arg(frame->lineWidth)
-               .arg(frame->midLineWidth)
-               .arg(static_cast<int>(frame->features))
-               .arg(static_cast<int>(frame->frameShape));
+CachedFramesStyle::FrameLook LookOf(QStyle::PrimitiveElement element, const QStyleOption& option,
+                                    const QPainter& painter, const QWidget* widget) {
+  CachedFramesStyle::FrameLook look{
+      .element = static_cast<int>(element),
+      .width = option.rect.width(),
+      .height = option.rect.height(),
+      .state = static_cast<int>(option.state),
+      .direction = static_cast<int>(option.direction),
+      .palette = option.palette.cacheKey(),
+      .fontHeight = option.fontMetrics.height(),
+      .ratio = static_cast<int>(painter.device()->devicePixelRatio()),
+      .hints = static_cast<int>(painter.renderHints()),
+  };
+  if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(&option)) {
+    look.lineWidth = frame->lineWidth;
+    look.midLineWidth = frame->midLineWidth;
+    look.features = static_cast<int>(frame->features);
+    look.shape = static_cast<int>(frame->frameShape);
+  }
   // A group box's frame leaves room for a title or a check box.
-  if (const auto* box = qobject_cast<const QGroupBox*>(widget))
-    key += QStringLiteral("-%1%2").arg(box->isCheckable()).arg(box->title().isEmpty());
-  return key;
+  if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
+    look.checkable = box->isCheckable();
+    look.titled = !box->title().isEmpty();
+  }
+  return look;
 }
 
 }  // namespace
@@ -67,11 +69,13 @@ void CachedFramesStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;
   }
-  const QString key = FrameKey(element, *option, *painter, widget);
-  QPixmap frame;
-  if (!QPixmapCache::find(key, &frame)) {
+  const FrameLook look = LookOf(element, *option, *painter, widget);
+  auto copy = copies_.find(look);
+  if (copy == copies_.end()) {
+    // A box takes a handful of looks; a style that meets more keeps the latest.
+    if (copies_.size() >= kMostCopies) copies_.clear();
     const qreal ratio = painter->device()->devicePixelRatio();
-    frame = QPixmap(option->rect.size() * ratio);
+    QPixmap frame(option->rect.size() * ratio);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     QPainter onFrame(&frame);
@@ -79,9 +83,9 @@ void CachedFramesStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     onFrame.translate(-option->rect.topLeft());
     QProxyStyle::drawPrimitive(element, option, &onFrame, widget);
     onFrame.end();
-    QPixmapCache::insert(key, frame);
+    copy = copies_.emplace(look, std::move(frame)).first;
   }
-  painter->drawPixmap(option->rect.topLeft(), frame);
+  painter->drawPixmap(option->rect.topLeft(), copy->second);
 }
 
 }  // namespace tessaly

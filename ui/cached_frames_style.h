@@ -6,7 +6,10 @@
 // clears, while a step waits for the window's thread. Everything else, and
 // any painter a copy would not match pixel for pixel, goes to the base style.
 
+#include <QPixmap>
 #include <QProxyStyle>
+#include <compare>
+#include <map>
 
 namespace tessaly {
 
@@ -17,6 +20,21 @@ class CachedFramesStyle : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+
+  // What a frame's pixels depend on.
+  struct FrameLook {
+    int element = 0, width = 0, height = 0, state = 0, direction = 0;
+    qint64 palette = 0;
+    int fontHeight = 0, ratio = 1, hints = 0;
+    int lineWidth = 0, midLineWidth = 0, features = 0, shape = 0;
+    bool checkable = false, titled = false;
+    auto operator<=>(const FrameLook&) const = default;
+  };
+
+ private:
+  static constexpr std::size_t kMostCopies = 64;
+  // Drawn on the window's thread only, as widgets are.
+  mutable std::map<FrameLook, QPixmap> copies_;
 };
 
 }  // namespace tessaly
