@@ -88,4 +88,34 @@ void CachedFramesStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
   painter->drawPixmap(option->rect.topLeft(), copy->second);
 }
 
+QRect CachedFramesStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                        SubControl part, const QWidget* widget) const {
+  const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+  if (control != CC_GroupBox || box == nullptr || widget == nullptr)
+    return QProxyStyle::subControlRect(control, option, part, widget);
+  const PartsLook look{
+      .part = static_cast<int>(part),
+      .x = box->rect.x(),
+      .y = box->rect.y(),
+      .width = box->rect.width(),
+      .height = box->rect.height(),
+      .state = static_cast<int>(box->state),
+      .direction = static_cast<int>(box->direction),
+      .subControls = static_cast<int>(box->subControls),
+      .features = static_cast<int>(box->features),
+      .alignment = static_cast<int>(box->textAlignment),
+      .lineWidth = box->lineWidth,
+      .midLineWidth = box->midLineWidth,
+      .title = box->text,
+      // The option measures with the widget's font (QStyleOption::initFrom).
+      .font = widget->font().key(),
+  };
+  auto known = parts_.find(look);
+  if (known == parts_.end()) {
+    if (parts_.size() >= kMostCopies) parts_.clear();
+    known = parts_.emplace(look, QProxyStyle::subControlRect(control, option, part, widget)).first;
+  }
+  return known->second;
+}
+
 }  // namespace tessaly

@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <compare>
 #include <map>
+#include <tuple>
 
 namespace tessaly {
 
@@ -20,6 +21,10 @@ class CachedFramesStyle : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+  // A group box's parts, which the base style measures from its title's
+  // text each time the box is drawn.
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                       SubControl part, const QWidget* widget = nullptr) const override;
 
   // What a frame's pixels depend on.
   struct FrameLook {
@@ -31,8 +36,21 @@ class CachedFramesStyle : public QProxyStyle {
     auto operator<=>(const FrameLook&) const = default;
   };
 
+  // What a group box's parts depend on.
+  struct PartsLook {
+    int part = 0, x = 0, y = 0, width = 0, height = 0, state = 0, direction = 0;
+    int subControls = 0, features = 0, alignment = 0, lineWidth = 0, midLineWidth = 0;
+    QString title, font;
+    auto Fields() const {
+      return std::tie(part, x, y, width, height, state, direction, subControls, features,
+                      alignment, lineWidth, midLineWidth, title, font);
+    }
+    bool operator<(const PartsLook& other) const { return Fields() < other.Fields(); }
+  };
+
  private:
   static constexpr std::size_t kMostCopies = 64;
+  mutable std::map<PartsLook, QRect> parts_;
   // Drawn on the window's thread only, as widgets are.
   mutable std::map<FrameLook, QPixmap> copies_;
 };

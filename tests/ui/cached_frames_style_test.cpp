@@ -98,6 +98,42 @@ TEST(CachedFramesStyleTest, GroupBoxFramesKeepRoomForTheirTitle) {
     }
 }
 
+TEST(CachedFramesStyleTest, GroupBoxPartsFollowTitleFontAndSize) {
+  std::unique_ptr<QStyle> base(QStyleFactory::create(QApplication::style()->name()));
+  CachedFramesStyle cached;
+  QGroupBox box;
+  const auto partsMatch = [&](const char* look) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.rect = box.rect();
+    option.text = box.title();
+    option.subControls = QStyle::SC_All;
+    option.textAlignment = box.alignment();
+    for (const QStyle::SubControl part :
+         {QStyle::SC_GroupBoxFrame, QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxContents,
+          QStyle::SC_GroupBoxCheckBox})
+      for (const char* turn : {"fresh", "known"})
+        EXPECT_EQ(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box),
+                  base->subControlRect(QStyle::CC_GroupBox, &option, part, &box))
+            << look << " part " << part << " " << turn;
+  };
+  box.resize(544, 176);
+  box.setTitle(QString::fromUtf8("文件下载地址"));
+  partsMatch("titled");
+  box.setTitle(QString::fromUtf8("文件下载地址和更多的说明"));
+  partsMatch("longer title");
+  QFont larger = box.font();
+  larger.setPixelSize(30);
+  box.setFont(larger);
+  partsMatch("larger font");
+  box.resize(300, 176);
+  partsMatch("narrower box");
+  box.resize(300, 100);
+  partsMatch("lower box");
+  box.setAlignment(Qt::AlignRight);
+  partsMatch("title on the right");
+}
+
 TEST(CachedFramesStyleTest, APainterACopyWouldNotMatchGetsTheBaseStyle) {
   std::unique_ptr<QStyle> base(QStyleFactory::create(QApplication::style()->name()));
   CachedFramesStyle cached;
