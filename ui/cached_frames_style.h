@@ -3,8 +3,10 @@
 // look and size and then copied: the style's antialiased outlines and its
 // group-box picture (loaded afresh for each frame) cost about a tenth of a
 // millisecond per box, and the window redraws them for every box it fills or
-// clears, while a step waits for the window's thread. Everything else, and
-// any painter a copy would not match pixel for pixel, goes to the base style.
+// clears, while a step waits for the window's thread. A group box's parts are
+// kept the same way: their places are measured from the title's text. Every
+// other element, and any painter a copy would not match pixel for pixel, goes
+// to the base style.
 
 #include <QPixmap>
 #include <QProxyStyle>
