@@ -25,6 +25,7 @@
 #include "instance/taken_address.h"
 #include "queue/address_picker.h"
 #include "text/code_pages.h"
+#include "ui/cached_frames_style.h"
 #include "ui/main_window_accessible.h"
 #include "ui/main_window_look.h"
 #include "ui/window_icon.h"
@@ -129,6 +130,11 @@ MainWindow::MainWindow() : QWidget(nullptr) {
   setFont(font);
   BuildControls();
   for (QWidget* control : findChildren<QWidget*>()) control->setFont(font);
+  // Made after the controls, so that it goes after them with the window.
+  auto* frames = new CachedFramesStyle;
+  frames->setParent(this);
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setStyle(frames);
+  for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(frames);
   HoldClientSize({kOuterWidth, kOuterHeight});
   // F5 asks for a new captcha from anywhere in the window, as a click on the picture does.
   auto* newCaptcha = new QShortcut(QKeySequence(Qt::Key_F5), this);

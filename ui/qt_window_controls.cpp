@@ -142,27 +142,36 @@ bool QtWindowControls::ReadChecked(std::string_view control) {
   return *checked;
 }
 
-void QtWindowControls::ShowBusy(std::function<bool()> busy) {
-  auto apply = [this, busy = std::move(busy)] {
+void QtWindowControls::Uncounted(std::function<void()> work) {
+  auto unlessClosed = [this, work = std::move(work)] {
     {
       std::lock_guard lock(mutex_);
       if (closed_) return;
     }
-    window_->SetBusy(busy());
+    work();
   };
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (QThread::currentThread() != window_->thread()) {
-      Post(std::move(apply));
+      Post(std::move(unlessClosed));
       return;
     }
   }
-  apply();
+  unlessClosed();
+}
+
+void QtWindowControls::ShowBusy(std::function<bool()> busy) {
+  Uncounted([this, busy = std::move(busy)] { window_->SetBusy(busy()); });
 }
 
 void QtWindowControls::AfterAccesses(std::function<void()> work) {
-  Apply([work = std::move(work)](MainWindow&) { work(); });
+  // Not counted among the caller's writes: it writes no box, and the work
+  // (the next step, started from it, may run on this same pooled thread)
+  // must find the boxes' text as the window shows it, not wait for it.
+  Uncounted([issuer = CurrentThreadControl(), work = std::move(work)] {
+    if (!issuer || !issuer->StopRequested()) work();
+  });
 }
 
 void QtWindowControls::Close() {

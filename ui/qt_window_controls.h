@@ -55,6 +55,9 @@ class QtWindowControls : public WindowControls {
   // Runs the access on the window's thread: at once when called there,
   // otherwise posted behind the accesses issued before it.
   void Apply(std::function<void(MainWindow&)> access);
+  // Runs the work on the window's thread, at once when called there, unless
+  // the window is closed by then; not one of the caller's pending writes.
+  void Uncounted(std::function<void()> work);
   // Runs a read there and waits for it; false when the window closed first.
   bool Read(const std::function<void(MainWindow&)>& read);
 

@@ -12,7 +12,11 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 QueueModel::QueueModel(const QueueWalker& walker, QObject* parent)
-    : QAbstractTableModel(parent), walker_(walker), rows_(static_cast<int>(walker.Queue().Size())) {}
+    : QAbstractTableModel(parent), walker_(walker), rows_(static_cast<int>(walker.Queue().Size())) {
+  gathering_.setSingleShot(true);
+  gathering_.setInterval(kChangesGatheredMs);
+  connect(&gathering_, &QTimer::timeout, this, &QueueModel::SignalChanges);
+}
 
 int QueueModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -75,6 +79,7 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void QueueModel::RowsAdded(std::size_t first, std::size_t last) {
+  SignalChanges();
   beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
   rows_ = static_cast<int>(walker_.Queue().Size());
   endInsertRows();
@@ -83,10 +88,25 @@ void QueueModel::RowsAdded(std::size_t first, std::size_t last) {
 void QueueModel::RowChanged(std::size_t row) {
   const int at = static_cast<int>(row);
   if (at >= rows_) return;
-  emit dataChanged(index(at, 0), index(at, kColumns - 1));
+  changed_.insert(at);
+  if (!gathering_.isActive()) gathering_.start();
+}
+
+void QueueModel::SignalChanges() {
+  gathering_.stop();
+  const std::set<int> changed = std::move(changed_);
+  changed_.clear();
+  // One signal per run of neighbouring rows.
+  for (auto run = changed.begin(); run != changed.end();) {
+    const int first = *run;
+    int last = first;
+    while (++run != changed.end() && *run == last + 1) last = *run;
+    emit dataChanged(index(first, 0), index(last, kColumns - 1));
+  }
 }
 
 void QueueModel::RowRemoved(std::size_t row) {
+  SignalChanges();
   beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
   rows_ = static_cast<int>(walker_.Queue().Size());
   endRemoveRows();

@@ -71,10 +71,16 @@ void QueueWalker::Changed(std::size_t row) {
   if (listener_ != nullptr) listener_->RowChanged(row);
 }
 
-void QueueWalker::MoveOn() {
+void QueueWalker::MoveOn(MoveFrom from) {
   current_.reset();
-  // Not from inside the step's notice or a button's click: the next page's
-  // get-captcha action starts from the window's loop.
+  // The step's notice runs from the window's loop, behind the step's own
+  // accesses, with nothing of the page left to come: the next page starts
+  // there, without another turn of the loop between the two steps. Not from
+  // inside a button's click: its handler may still be at work.
+  if (from == MoveFrom::stepNotice) {
+    if (!handingOn_) StartNext();
+    return;
+  }
   ApplicationInbox().Post([alive = std::weak_ptr<bool>(alive_), this] {
     if (alive.lock() && !current_ && !handingOn_) StartNext();
   });
@@ -153,7 +159,7 @@ void QueueWalker::OnStepEnded(StepKind step) {
     const PageVerdict verdict = JudgeCaptchaStep(*state_, hooks_.pictureShown());
     if (Ends(verdict.end)) {
       entry.verdict = verdict;
-      Fail(*row, EntryFailure::page, VerdictWords(verdict, 0));
+      Fail(*row, EntryFailure::page, VerdictWords(verdict, 0), MoveFrom::stepNotice);
       return;
     }
     entry.state = EntryState::waitingForCode;
@@ -171,10 +177,11 @@ void QueueWalker::OnStepEnded(StepKind step) {
     if (entry.tries.RefusedOneMore()) {
       hooks_.getCaptcha();  // a new captcha for the same page, with no click
     } else {
-      Fail(*row, EntryFailure::codeRefused, VerdictWords(verdict, entry.tries.Used()));
+      Fail(*row, EntryFailure::codeRefused, VerdictWords(verdict, entry.tries.Used()),
+           MoveFrom::stepNotice);
     }
   } else {
-    Fail(*row, EntryFailure::page, VerdictWords(verdict, 0));
+    Fail(*row, EntryFailure::page, VerdictWords(verdict, 0), MoveFrom::stepNotice);
   }
 }
 
@@ -189,7 +196,7 @@ void QueueWalker::Resolved(std::size_t row) {
   entry.state = EntryState::resolved;
   Changed(row);
   if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) {
-    MoveOn();
+    MoveOn(MoveFrom::stepNotice);
     return;
   }
   handingOn_ = true;
@@ -198,17 +205,18 @@ void QueueWalker::Resolved(std::size_t row) {
     if (!alive.lock()) return;
     handingOn_ = false;
     HandedOn(id, sent);
-    if (current_ == id) MoveOn();
+    if (current_ == id) MoveOn(MoveFrom::elsewhere);
   });
 }
 
-void QueueWalker::Fail(std::size_t row, EntryFailure failure, std::string reason) {
+void QueueWalker::Fail(std::size_t row, EntryFailure failure, std::string reason,
+                       MoveFrom from) {
   QueueEntry& entry = queue_.At(row);
   entry.state = EntryState::failed;
   entry.failure = failure;
   entry.reason = std::move(reason);
   Changed(row);
-  if (current_ == entry.id) MoveOn();
+  if (current_ == entry.id) MoveOn(from);
 }
 
 void QueueWalker::Skip(std::size_t row) {
@@ -219,7 +227,7 @@ void QueueWalker::Skip(std::size_t row) {
   Changed(row);
   if (!current) return;
   if (hooks_.stopSteps) hooks_.stopSteps();
-  MoveOn();
+  MoveOn(MoveFrom::elsewhere);
 }
 
 void QueueWalker::SkipCurrent() {
@@ -238,7 +246,7 @@ void QueueWalker::Remove(std::size_t row) {
   if (listener_ != nullptr) listener_->RowRemoved(row);
   if (!current) return;
   if (!handingOn_ && hooks_.stopSteps) hooks_.stopSteps();
-  MoveOn();
+  MoveOn(MoveFrom::elsewhere);
 }
 
 }  // namespace tessaly

@@ -84,10 +84,13 @@ class QueueWalker {
   void HandedOn(std::uint64_t id, bool sent);
   void StartPage(std::size_t row);
   void Resolved(std::size_t row);
-  void Fail(std::size_t row, EntryFailure failure, std::string reason);
+  // Where a move to the next page comes from.
+  enum class MoveFrom { stepNotice, elsewhere };
+  void Fail(std::size_t row, EntryFailure failure, std::string reason, MoveFrom from);
   void Changed(std::size_t row);
-  // Leaves the current page and moves on, after this call returns.
-  void MoveOn();
+  // Leaves the current page and moves on: from a step's notice at once,
+  // otherwise after this call returns.
+  void MoveOn(MoveFrom from);
 
   std::shared_ptr<RetrievalState> state_;
   std::shared_ptr<WindowControls> window_;

@@ -28,7 +28,13 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRectF area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
   const QTextOption option = WrappingOption(alignment());
-  painter.setFont(FittingFont(painter, font(), area, text(), option));
+  const int dpi = painter.device()->logicalDpiY();
+  if (fitting_.text != text() || fitting_.area != area || fitting_.from != font() ||
+      fitting_.alignment != alignment() || fitting_.dpi != dpi) {
+    fitting_ = {text(), area, font(), alignment(), dpi,
+                FittingFont(painter, font(), area, text(), option)};
+  }
+  painter.setFont(fitting_.fitted);
   painter.setPen(palette().color(foregroundRole()));
   painter.drawText(area, text(), option);
 }

@@ -25,6 +25,20 @@ class WrappingLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The font fitted last, and what it was fitted for: the label is redrawn
+  // far more often than its text or size changes, and each fitting lays the
+  // text out once per size tried.
+  struct Fitting {
+    QString text;
+    QRectF area;
+    QFont from;
+    Qt::Alignment alignment;
+    int dpi = 0;
+    QFont fitted;
+  };
+  Fitting fitting_;
 };
 
 }  // namespace tessaly

@@ -166,6 +166,36 @@ TEST(MainWindow, CopyMessageShowsTheWholeLongAddressInsideTheLabel) {
             QFontInfo(info->font()).pixelSize());
 }
 
+// The fitted font is kept between redraws: a caption that changes, or a label
+// that is resized, is drawn as a label that never showed another.
+TEST(MainWindow, InfoLabelDrawsEachCaptionAsAFreshLabelWould) {
+  // Long enough to be drawn smaller.
+  const std::string longCaption = "http://127.0.0.1:8765/down/" + std::string(400, 'a');
+  const auto drawn = [](MainWindow& window) {
+    return Find<QLabel>(window, kInfoLabel)->grab().toImage();
+  };
+  const auto freshly = [&](const std::string& caption) {
+    MainWindow fresh;
+    fresh.SetLabelCaption(kInfoLabel, Text(caption));
+    return drawn(fresh);
+  };
+  MainWindow window;
+  for (const std::string& caption : {longCaption, std::string("short"), longCaption}) {
+    window.SetLabelCaption(kInfoLabel, Text(caption));
+    EXPECT_EQ(drawn(window), freshly(caption)) << caption;
+  }
+  // Drawn smaller at half the height, then as before at the full one.
+  const std::string midCaption = "http://127.0.0.1:8765/down/" + std::string(150, 'a');
+  window.SetLabelCaption(kInfoLabel, Text(midCaption));
+  auto* info = Find<QLabel>(window, kInfoLabel);
+  const QSize full = info->size();
+  info->resize(full.width(), full.height() / 2);
+  EXPECT_NE(drawn(window).copy(QRect(QPoint(0, 0), info->size())),
+            freshly(midCaption).copy(QRect(QPoint(0, 0), info->size())));
+  info->resize(full);
+  EXPECT_EQ(drawn(window), freshly(midCaption));
+}
+
 TEST(MainWindow, ShowsItsOwnIcon) {
   MainWindow window;
   const QIcon icon = window.windowIcon();
