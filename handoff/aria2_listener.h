@@ -45,7 +45,7 @@ class Aria2Listener {
   // The announced end of `gid`, left in the store.
   std::optional<Aria2End> Heard(const std::string& gid) const;
   // Called on the listening thread with each end as it is heard, once it is
-  // kept; set or cleared at any time. It must not block: the next
+  // kept (or not, when dropped before); set or cleared at any time. It must not block: the next
   // announcement waits for it.
   using EndWatcher = std::function<void(const Aria2Announcement&)>;
   void Watch(EndWatcher watcher);
