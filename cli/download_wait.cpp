@@ -1,8 +1,8 @@
 #include "cli/download_wait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "cli/aria2_words.h"
 #include "cli/progress_bars.h"
@@ -48,8 +48,6 @@ void Line(std::FILE* err, const std::string& text) {
   if (std::fputs(text.c_str(), err) >= 0) std::fflush(err);
 }
 
-}  // namespace
-
 // Refreshes in a row with nothing running and nothing ending, after which a
 // download waiting in aria2's queue is taken to wait for good: between two
 // downloads of a long batch, a refresh may well see none running.
@@ -64,72 +62,153 @@ bool WaitIsOver(const Aria2Status& status, bool stalled) {
          (status.state == Aria2State::waiting && stalled);
 }
 
-bool WaitForDownloads(Aria2Follower& aria2, const std::vector<FollowedDownload>& downloads,
-                      std::FILE* err, int barsFd, std::optional<std::chrono::seconds> bound) {
-  std::vector<std::string> names;
-  if (barsFd >= 0)
-    for (const FollowedDownload& download : downloads) names.push_back(download.name);
-  std::optional<ProgressBars> bars;
-  if (barsFd >= 0) bars.emplace(barsFd);
-  int failedRefreshes = 0;
-  int stillRefreshes = 0;
-  // What each download showed last; only those whose wait is not over are asked.
-  std::vector<Aria2Status> last(downloads.size());
-  std::vector<std::size_t> open(downloads.size());
-  for (std::size_t i = 0; i < open.size(); ++i) open[i] = i;
-  std::vector<Aria2Followed> asked;
-  const auto start = std::chrono::steady_clock::now();
-  bool timeUp = false;
-  while (!open.empty()) {
-    const auto next = std::chrono::steady_clock::now() + kRefresh;
-    asked.clear();
-    for (const std::size_t i : open)
-      asked.push_back({downloads[i].gid, false, downloads[i].epoch, last[i]});
-    const Aria2Answer<std::vector<Aria2Status>> answer = aria2.Refresh(asked);
-    if (answer.ok()) {
-      failedRefreshes = 0;
-      bool anyActive = false;
-      bool anyEnded = false;
-      for (std::size_t k = 0; k < open.size() && k < answer.value->size(); ++k) {
-        last[open[k]] = (*answer.value)[k];
-        anyActive = anyActive || last[open[k]].state == Aria2State::active;
-        anyEnded = anyEnded || IsFinished(last[open[k]].state);
-      }
-      stillRefreshes = anyActive || anyEnded ? 0 : stillRefreshes + 1;
-      const bool stalled = stillRefreshes >= kStillRefreshesToGiveUp;
-      std::vector<std::size_t> stillOpen;
-      for (const std::size_t i : open)
-        if (!WaitIsOver(last[i], stalled)) stillOpen.push_back(i);
-      open.swap(stillOpen);
-      if (bars) bars->Draw(names, last);
-      if (open.empty()) break;
-    } else if (++failedRefreshes >= kFailedRefreshesToGiveUp) {
-      Line(err, "tessaly-cli: " +
-                    Filled(Tr("lost aria2 while waiting for the downloads: %s"),
-                           {Aria2FailureWords(answer)}) +
-                    "\n");
-      return false;
+}  // namespace
+
+DownloadWait::DownloadWait(Aria2Follower& aria2, std::FILE* err, int barsFd)
+    : aria2_(aria2), err_(err) {
+  if (barsFd >= 0) bars_.emplace(barsFd);
+  try {
+    thread_ = std::thread([this] { Follow(); });
+  } catch (...) {
+    // No thread: Finish follows them all itself, once the batch has ended.
+  }
+}
+
+DownloadWait::~DownloadWait() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void DownloadWait::Add(FollowedDownload download) {
+  std::lock_guard lock(mutex_);
+  const std::size_t index = added_++;
+  if (over_) return;  // aria2 was lost: the loss is the one line said
+  incoming_.push_back({index, std::move(download), {}});
+  changed_.notify_all();
+}
+
+void DownloadWait::Follow() {
+  auto next = std::chrono::steady_clock::now();
+  while (true) {
+    bool batchEnded = false;
+    {
+      std::unique_lock lock(mutex_);
+      // Sleeps until the next refresh; with nothing to follow, until there is.
+      changed_.wait_until(lock, next, [&] {
+        return stopping_ || (batchEnded_ && incoming_.empty() && open_.empty());
+      });
+      changed_.wait(lock, [&] {
+        return stopping_ || batchEnded_ || !incoming_.empty() || !open_.empty();
+      });
+      if (stopping_) break;
+      for (Open& open : incoming_) open_.push_back(std::move(open));
+      incoming_.clear();
+      // Every Add came before the end, so every download is taken by now.
+      batchEnded = batchEnded_;
     }
-    if (bound && next - start > *bound) {
-      timeUp = true;
+    if (batchEnded && open_.empty()) break;
+    next = std::chrono::steady_clock::now() + kRefresh;
+    if (!Refresh(batchEnded)) break;
+    if (batchEnded && open_.empty()) break;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    {
+      std::lock_guard lock(mutex_);
+      deadline = deadline_;
+    }
+    if (batchEnded && deadline && next > *deadline) {
+      timeUp_ = true;
       break;
     }
-    std::this_thread::sleep_until(next);
   }
-  if (timeUp)
-    Line(err, "tessaly-cli: " +
-                  Filled(Tr("the wait ended after %s s"), {std::to_string(bound->count())}) + "\n");
-  bool allComplete = true;
-  for (std::size_t i = 0; i < downloads.size(); ++i) {
-    if (last[i].state == Aria2State::complete) continue;
-    allComplete = false;
-    Line(err, "tessaly-cli: " +
-                  Filled(Tr("%s: the download of '%s' failed: %s"),
-                         {ShownInLine(downloads[i].pageAddress), ShownInLine(downloads[i].name),
-                          Failure(last[i])}) +
-                  "\n");
+  std::lock_guard lock(mutex_);
+  over_ = true;
+  changed_.notify_all();
+}
+
+bool DownloadWait::Refresh(bool drawing) {
+  std::vector<Aria2Followed> asked;
+  asked.reserve(open_.size());
+  for (const Open& open : open_)
+    asked.push_back({open.download.gid, false, open.download.epoch, open.last});
+  const Aria2Answer<std::vector<Aria2Status>> answer = aria2_.Refresh(asked);
+  if (!answer.ok()) {
+    if (++failedRefreshes_ < kFailedRefreshesToGiveUp) return true;
+    lost_ = true;
+    lostReason_ = Aria2FailureWords(answer);
+    return false;
   }
-  return allComplete;
+  failedRefreshes_ = 0;
+  bool anyActive = false;
+  bool anyEnded = false;
+  for (std::size_t k = 0; k < open_.size() && k < answer.value->size(); ++k) {
+    open_[k].last = (*answer.value)[k];
+    anyActive = anyActive || open_[k].last.state == Aria2State::active;
+    anyEnded = anyEnded || IsFinished(open_[k].last.state);
+  }
+  stillRefreshes_ = anyActive || anyEnded ? 0 : stillRefreshes_ + 1;
+  const bool stalled = stillRefreshes_ >= kStillRefreshesToGiveUp;
+  std::vector<Open> stillOpen;
+  for (Open& open : open_) {
+    if (!WaitIsOver(open.last, stalled)) {
+      stillOpen.push_back(std::move(open));
+      continue;
+    }
+    if (open.last.state != Aria2State::complete) Fail(open);
+  }
+  open_.swap(stillOpen);
+  if (drawing && bars_) {
+    std::vector<std::string> names;
+    std::vector<Aria2Status> statuses;
+    for (const Open& open : open_) {
+      names.push_back(open.download.name);
+      statuses.push_back(open.last);
+    }
+    bars_->Draw(names, statuses);
+  }
+  return true;
+}
+
+void DownloadWait::Fail(const Open& open) {
+  failed_.push_back({open.index, "tessaly-cli: " +
+                                     Filled(Tr("%s: the download of '%s' failed: %s"),
+                                            {ShownInLine(open.download.pageAddress),
+                                             ShownInLine(open.download.name), Failure(open.last)}) +
+                                     "\n"});
+}
+
+bool DownloadWait::Finish(std::optional<std::chrono::seconds> bound) {
+  {
+    std::lock_guard lock(mutex_);
+    batchEnded_ = true;
+    if (bound) deadline_ = std::chrono::steady_clock::now() + *bound;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) {
+    thread_.join();
+  } else {
+    Follow();
+  }
+  if (lost_) {
+    Line(err_, "tessaly-cli: " +
+                   Filled(Tr("lost aria2 while waiting for the downloads: %s"), {lostReason_}) +
+                   "\n");
+    return false;
+  }
+  if (timeUp_) {
+    Line(err_, "tessaly-cli: " +
+                   Filled(Tr("the wait ended after %s s"), {std::to_string(bound->count())}) +
+                   "\n");
+    for (const Open& open : open_) Fail(open);
+    open_.clear();
+  }
+  std::sort(failed_.begin(), failed_.end(),
+            [](const Failed& a, const Failed& b) { return a.index < b.index; });
+  for (const Failed& failed : failed_) Line(err_, failed.line);
+  return failed_.empty();
 }
 
 }  // namespace tessaly::cli

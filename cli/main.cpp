@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
       progress.ListEnded(given);
     return address;
   };
-  std::vector<FollowedDownload> followed;
+  // Followed from their hand-off on, each forgotten once its wait is over.
+  std::optional<DownloadWait> waiting;
+  if (follower) waiting.emplace(*follower, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
   const std::uint64_t epoch = follower ? follower->Epoch() : 0;
   progress.Start();
   const bool allResolved =
@@ -203,8 +205,8 @@ int main(int argc, char** argv) {
         else
           streams(result);
         // Without --wait nothing is kept per download.
-        if (follower && !result.gid.empty())
-          followed.push_back({result.pageAddress, result.gid, result.fileName, epoch});
+        if (waiting && !result.gid.empty())
+          waiting->Add({result.pageAddress, result.gid, result.fileName, epoch});
       });
   progress.Finish();
   // The addresses before a read error were resolved and handed on all the same.
@@ -213,9 +215,8 @@ int main(int argc, char** argv) {
   if (readError.empty() && addresses.Count() == 0 && options.addresses.empty())
     return UsageError(tessaly::Filled(tessaly::Tr("no page address in %s"), {addresses.Name()}));
   bool allDownloaded = true;
-  if (options.wait && !followed.empty())
-    allDownloaded = WaitForDownloads(
-        *follower, followed, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1,
+  if (waiting)
+    allDownloaded = waiting->Finish(
         options.waitSeconds ? std::optional(std::chrono::seconds(*options.waitSeconds))
                             : std::nullopt);
   if (!readError.empty()) return kUsageError;

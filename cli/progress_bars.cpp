@@ -123,6 +123,8 @@ void ProgressBars::Draw(const std::vector<std::string>& names,
   if (drawnLines_ > 0) frame += "\x1b[" + std::to_string(drawnLines_) + "A";
   for (std::size_t i = 0; i < count; ++i)
     frame += "\r\x1b[K" + ProgressLine(shown[i], statuses[i], layout, columns) + "\n";
+  // The lines of downloads that ended since are cleared below the others.
+  if (static_cast<int>(count) < drawnLines_) frame += "\r\x1b[J";
   drawnLines_ = static_cast<int>(count);
   WriteShown(fd_, frame);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Progress bars for downloads in the aria2 daemon, one line per file, drawn
-// again in place on each refresh.
+// again in place on each refresh; fewer lines than before clear the rest.
 
 #include <cstdint>
 #include <string>

@@ -123,7 +123,7 @@ void Aria2Follower::Settle(Aria2Status& status, const Aria2Followed& row, std::u
   // What the row showed before, when it showed this download.
   const bool shownBefore = row.last.gid == gid;
   if (status.state != Aria2State::missing) {
-    if (IsFinished(status.state)) listener_.Take(gid);  // nothing more to hear
+    if (IsFinished(status.state)) listener_.Drop(gid);  // nothing more to hear
     return;
   }
   if (const auto end = listener_.Take(gid)) {

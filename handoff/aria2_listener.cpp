@@ -221,6 +221,16 @@ std::optional<Aria2End> Aria2Listener::Take(const std::string& gid) {
   return end;
 }
 
+void Aria2Listener::Drop(const std::string& gid) {
+  std::lock_guard lock(endsMutex_);
+  if (ends_.erase(gid) != 0 || !dropped_.insert(gid).second) return;
+  droppedOrder_.push_back(gid);
+  if (droppedOrder_.size() > kMostDropped) {
+    dropped_.erase(droppedOrder_.front());
+    droppedOrder_.pop_front();
+  }
+}
+
 std::optional<Aria2End> Aria2Listener::Heard(const std::string& gid) const {
   std::lock_guard lock(endsMutex_);
   const auto it = ends_.find(gid);
@@ -236,24 +246,29 @@ void Aria2Listener::Watch(EndWatcher watcher) {
 void Aria2Listener::Keep(const Aria2Announcement& announcement) {
   {
     std::lock_guard lock(endsMutex_);
-    ends_[announcement.gid] = announcement.end;
-    order_.push_back(announcement.gid);
-    while (order_.size() > kMostKept) {
-      ends_.erase(order_.front());
-      order_.pop_front();
-    }
-    // Taken gids still stand in `order_`; once it holds many more than the
-    // store, it is rebuilt from what is left.
-    if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
-      std::deque<std::string> left;
-      for (std::string& gid : order_)
-        if (ends_.count(gid) != 0) left.push_back(std::move(gid));
-      order_.swap(left);
-    }
+    // Its end was counted already; its place in `droppedOrder_` goes at the cap.
+    if (dropped_.erase(announcement.gid) == 0) Store(announcement);
   }
   // After the store holds it, so that a watcher may look it up.
   std::lock_guard lock(watchMutex_);
   if (watcher_) watcher_(announcement);
+}
+
+void Aria2Listener::Store(const Aria2Announcement& announcement) {
+  ends_[announcement.gid] = announcement.end;
+  order_.push_back(announcement.gid);
+  while (order_.size() > kMostKept) {
+    ends_.erase(order_.front());
+    order_.pop_front();
+  }
+  // Taken gids still stand in `order_`; once it holds many more than the
+  // store, it is rebuilt from what is left.
+  if (order_.size() > 1024 && order_.size() > 4 * ends_.size()) {
+    std::deque<std::string> left;
+    for (std::string& gid : order_)
+      if (ends_.count(gid) != 0) left.push_back(std::move(gid));
+    order_.swap(left);
+  }
 }
 
 void Aria2Listener::Listen(int socket, std::string early) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "handoff/aria2_announcements.h"
 
@@ -37,10 +38,14 @@ class Aria2Listener {
   std::uint64_t Epoch() const;
   // The announced end of `gid`, taken out of the store.
   std::optional<Aria2End> Take(const std::string& gid);
+  // Forgets the end of `gid`, which its status showed already: taken when it
+  // was heard, or not kept when it is heard later (the announcement and a
+  // status answer travel apart).
+  void Drop(const std::string& gid);
   // The announced end of `gid`, left in the store.
   std::optional<Aria2End> Heard(const std::string& gid) const;
   // Called on the listening thread with each end as it is heard, once it is
-  // kept; set or cleared at any time. It must not block: the next
+  // kept (or not, when dropped before); set or cleared at any time. It must not block: the next
   // announcement waits for it.
   using EndWatcher = std::function<void(const Aria2Announcement&)>;
   void Watch(EndWatcher watcher);
@@ -54,6 +59,8 @@ class Aria2Listener {
  private:
   void Listen(int fd, std::string early);
   void Keep(const Aria2Announcement& announcement);
+  // Under endsMutex_.
+  void Store(const Aria2Announcement& announcement);
 
   const std::string rpcUrl_;
   std::mutex startMutex_;  // one Start at a time
@@ -68,6 +75,11 @@ class Aria2Listener {
   mutable std::mutex endsMutex_;
   std::unordered_map<std::string, Aria2End> ends_;
   std::deque<std::string> order_;  // gids in the order heard, for the cap
+  // Gids dropped before their end was heard, the oldest first; so many that
+  // no late announcement outlives its place here.
+  std::unordered_set<std::string> dropped_;
+  std::deque<std::string> droppedOrder_;
+  static constexpr std::size_t kMostDropped = 1 << 12;
 };
 
 }  // namespace tessaly

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,8 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
   int status = 0;
   bool ended = false;
   while (!ended) {
+    // Read before it is reaped: a high-water mark only misses the last moments.
+    run.peakKiB = std::max(run.peakKiB, PeakKiBOf(pid));
     const pid_t waited = waitpid(pid, &status, WNOHANG);
     if (waited == pid) {
       ended = true;
@@ -122,6 +125,13 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
   run.out = Slurp(outPath);
   run.err = Slurp(errPath);
   return run;
+}
+
+long PeakKiBOf(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
 }
 
 int RunPrintedCommands(const std::string& commands, const std::string& folder, ScratchDir& scratch,

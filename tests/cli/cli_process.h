@@ -15,7 +15,11 @@ struct CliRun {
   std::string out;
   std::string err;
   double seconds = 0;
+  long peakKiB = 0;  // its peak resident memory, as last read while it ran
 };
+
+// A running process's peak resident memory (VmHWM); 0 once it has ended.
+long PeakKiBOf(int pid);
 
 // `input` is fed as standard input; `environment` adds to (or replaces in) this
 // process's environment. Killed after `limitSeconds`.

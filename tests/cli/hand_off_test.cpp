@@ -256,42 +256,89 @@ TEST_F(Aria2WaitTest, PausedDownloadEndsTheWaitWithItsState) {
   EXPECT_LT(run.seconds, 30);
 }
 
+// Quick downloads of small files from a loopback host, handed on as
+// Thunder links, which carry the file's address with no page and no captcha.
+class QuickDownloadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files.set_tcp_nodelay(true);
+    files.Get(R"(/f(\d+)\.bin)", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(Content(request.matches[1].str()), "application/octet-stream");
+    });
+    port = files.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    serving = std::thread([this] { files.listen_after_bind(); });
+  }
+  void TearDown() override {
+    files.stop();
+    if (serving.joinable()) serving.join();
+  }
+  static std::string Content(const std::string& number) { return "file " + number + "\n"; }
+
+  // `--aria2 --wait` over files 1 to `count`, each saved in a folder of its own
+  // run; how many arrived whole goes to `arrived`.
+  CliRun WaitFor(const Aria2Daemon& daemon, int count, int& arrived) {
+    std::string links;
+    for (int i = 1; i <= count; ++i) {
+      const std::string inner =
+          "AAhttp://127.0.0.1:" + std::to_string(port) + "/f" + std::to_string(i) + ".binZZ";
+      links += "thunder://" + EncodeBase64(inner) + "\n";
+    }
+    tessaly::testing::TemporaryFolder downloads;
+    CliRun run = RunCli({"--aria2", "--wait"}, links,
+                        {{"TESSALY_ARIA2_RPC", daemon.RpcUrl()},
+                         {"TESSALY_ARIA2_SECRET", daemon.Secret()},
+                         {"TESSALY_DOWNLOAD_DIR", downloads.Path().string()}},
+                        120);
+    arrived = 0;
+    for (int i = 1; i <= count; ++i)
+      arrived += tessaly::testing::FileContents(downloads.Path() /
+                                                ("f" + std::to_string(i) + ".bin")) ==
+                 Content(std::to_string(i));
+    return run;
+  }
+
+  httplib::Server files;
+  int port = 0;
+  std::thread serving;
+};
+
 // aria2 keeps only `max-download-result` ended downloads; a wait over many
 // more quick ones still counts every one finished, by the ends it heard.
-TEST(Aria2WaitPastResultLimit, EveryQuickDownloadCountsFinished) {
+TEST_F(QuickDownloadsTest, WaitPastTheResultLimitCountsEveryOneFinished) {
   constexpr int kFiles = 100;
-  httplib::Server files;
-  files.set_tcp_nodelay(true);
-  files.Get(R"(/f(\d+)\.bin)", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_content("file " + request.matches[1].str() + "\n", "application/octet-stream");
-  });
-  const int port = files.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { files.listen_after_bind(); });
   Aria2Daemon daemon;
   ASSERT_TRUE(daemon.Start({"--max-download-result=10"}));
-  tessaly::testing::TemporaryFolder downloads;
-  // Thunder links carry the file's address with no page and no captcha.
-  std::string links;
-  for (int i = 1; i <= kFiles; ++i) {
-    const std::string inner =
-        "AAhttp://127.0.0.1:" + std::to_string(port) + "/f" + std::to_string(i) + ".binZZ";
-    links += "thunder://" + EncodeBase64(inner) + "\n";
-  }
-  const CliRun run = RunCli({"--aria2", "--wait"}, links,
-                            {{"TESSALY_ARIA2_RPC", daemon.RpcUrl()},
-                             {"TESSALY_ARIA2_SECRET", daemon.Secret()},
-                             {"TESSALY_DOWNLOAD_DIR", downloads.Path().string()}});
-  files.stop();
-  serving.join();
+  int arrived = 0;
+  const CliRun run = WaitFor(daemon, kFiles, arrived);
   EXPECT_EQ(run.exitCode, 0) << run.err << daemon.Log();
   EXPECT_EQ(run.err.find("no longer knows"), std::string::npos) << run.err;
-  int arrived = 0;
-  for (int i = 1; i <= kFiles; ++i)
-    arrived +=
-        tessaly::testing::FileContents(downloads.Path() / ("f" + std::to_string(i) + ".bin")) ==
-        "file " + std::to_string(i) + "\n";
   EXPECT_EQ(arrived, kFiles);
+}
+
+// What the wait keeps of a download goes once the download has ended: its
+// peak memory over thousands of downloads is that over a few hundred. It grew
+// by more than a kilobyte per download when every download's status stayed
+// until the end. Sanitizers keep freed memory aside, so only the plain build
+// measures.
+TEST_F(QuickDownloadsTest, WaitOverManyDownloadsTakesNoMoreMemoryThanOverFew) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory is not measured under a sanitizer";
+#endif
+  Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  long peakKiB[2] = {};
+  const int counts[2] = {200, 4000};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(counts[k]);
+    int arrived = 0;
+    const CliRun run = WaitFor(daemon, counts[k], arrived);
+    ASSERT_EQ(run.exitCode, 0) << run.err << daemon.Log();
+    EXPECT_EQ(arrived, counts[k]);
+    ASSERT_GT(run.peakKiB, 0);
+    peakKiB[k] = run.peakKiB;
+  }
+  EXPECT_LT(peakKiB[1] - peakKiB[0], 3 * 1024) << peakKiB[0] << " KiB, then " << peakKiB[1];
 }
 
 // Before any captcha is asked for, and within the client's time-out.

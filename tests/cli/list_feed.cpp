@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/cli_process.h"
 #include "tests/support/time_scale.h"
 
 extern char** environ;
@@ -23,14 +24,6 @@ namespace tessaly::cli::testing {
 namespace {
 
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
-
-// 0 once the process has ended.
-long PeakKiBOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
 
 // This environment; a sanitizer's quarantine of freed blocks would hide what
 // the program keeps, so it is kept small.

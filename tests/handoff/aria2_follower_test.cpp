@@ -356,6 +356,62 @@ TEST(Aria2Follower, WatcherHearsEachEndAndTheEndStaysUntilTaken) {
   follower.WatchEnds(nullptr);
 }
 
+// An end announced after a refresh saw it already is not kept: over a long
+// wait, ends counted once would otherwise pile up. The watcher holds the
+// listening thread on the first end heard, so that the other download's end
+// is announced only after its status was seen.
+TEST(Aria2Follower, EndHeardAfterARefreshSawItIsNotKept) {
+  testing::Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  Aria2Follower follower({daemon.RpcUrl(), daemon.Secret(), daemon.Directory().string()});
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<std::string> heard;
+  bool go = false;
+  follower.WatchEnds([&](const Aria2Announcement& end) {
+    std::unique_lock lock(mutex);
+    heard.push_back(end.gid);
+    told.notify_all();
+    told.wait_for(lock, testing::Scaled(std::chrono::seconds(20)), [&] { return go; });
+  });
+  ASSERT_TRUE(follower.Listen());
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/f";
+  std::vector<std::string> gids;
+  for (const char* name : {"a", "b"}) {
+    const auto added = follower.Client().AddUri({nowhere + name, "", "", "", name});
+    ASSERT_TRUE(added.ok()) << added.error;
+    gids.push_back(*added.value);
+  }
+  std::string later;
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(told.wait_for(lock, testing::Scaled(std::chrono::seconds(20)),
+                              [&] { return !heard.empty(); }))
+        << daemon.Log();
+    later = heard[0] == gids[0] ? gids[1] : gids[0];
+  }
+  Aria2State state = Aria2State::waiting;
+  for (int round = 0; round < 400 && state != Aria2State::error; ++round) {
+    const auto answer = follower.Refresh({{later, false, follower.Epoch(), {}}});
+    ASSERT_TRUE(answer.ok()) << answer.error;
+    state = answer.value->at(0).state;
+    if (state != Aria2State::error) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(state, Aria2State::error) << daemon.Log();
+  {
+    std::unique_lock lock(mutex);
+    go = true;
+    told.notify_all();
+    ASSERT_TRUE(told.wait_for(lock, testing::Scaled(std::chrono::seconds(20)),
+                              [&] { return heard.size() == 2; }))
+        << daemon.Log();
+    EXPECT_EQ(heard[1], later);
+  }
+  EXPECT_EQ(follower.HeardEnd(later), std::nullopt);
+  follower.WatchEnds(nullptr);
+}
+
 // Without a listener since before the hand-off, an end aria2 forgot cannot be
 // known, and is said so.
 TEST(Aria2Follower, ForgottenDownloadNotHeardIsMissing) {
