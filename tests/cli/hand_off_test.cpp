@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <filesystem>
@@ -268,6 +269,10 @@ class QuickDownloadsTest : public ::testing::Test {
     port = files.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serving = std::thread([this] { files.listen_after_bind(); });
+    // A stop that came before the accept loop runs would be missed, and the
+    // join below would wait for ever (a skipped test stops at once).
+    for (int wait = 0; wait < 5000 && !files.is_running(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void TearDown() override {
     files.stop();

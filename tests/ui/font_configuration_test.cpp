@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <string>
 
+// Under LeakSanitizer: fontconfig keeps a block of a parsed configuration
+// that is no longer reachable once this test has loaded a second
+// configuration beside the current one and dropped it. The program loads one
+// and, in the same build, reports nothing (the Wayland test runs it to its end).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tessaly::app {
 namespace {
 
