@@ -12,6 +12,7 @@
 #include "handoff/handoff_record.h"
 #include "text/utf8.h"
 #include "web/address_encoding.h"
+#include "web/address_split.h"
 #include "web/url_parts.h"
 
 using namespace tessaly;
@@ -129,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<ContactedAddress> again = ContactedAddressOf(contacted->withoutUserInfo);
     fuzz::Require(again.has_value() && again->host == *host);
     // What really decides the cookies: the store's split of that address.
-    fuzz::Require(!SplitDisagrees(record->address, *host));
+    // Cookies go with http and https alone; any other address carries none.
+    if (HasHttpScheme(record->address)) {
+      fuzz::Require(!SplitDisagrees(record->address, *host));
+    } else {
+      fuzz::Require(record->cookies.empty());
+    }
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "text/text_ops.h"
 #include "text/utf8.h"
 #include "web/address_encoding.h"
+#include "web/address_split.h"
 #include "web/request_headers.h"
 
 namespace tessaly {
@@ -286,7 +287,9 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
       record.referer = EncodeForRequestLine(std::get<std::string>(asciiPage));
   }
   record.userAgent = GbkToUtf8(AgentFor(Text()));
-  std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
+  // Cookies go with http and https alone, whatever the caller listed.
+  if (HasHttpScheme(record.address))
+    std::tie(record.cookies, record.nonAsciiCookiesLeftOut) = CookieLine(cookies);
   // A link's bytes are UTF-8 or GBK as its site wrote them, not the tool's
   // GBK: named from their request form, as the plain box holds it.
   record.fileName = SaveNameFor(

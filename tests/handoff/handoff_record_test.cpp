@@ -166,6 +166,20 @@ TEST(BuildHandoffRecord, LeavesOutCookiesThatCannotStandInACookieLine) {
   EXPECT_EQ(record->nonAsciiCookiesLeftOut, 0u);
 }
 
+// Cookies go with http and https alone: an ftp address (which links carry,
+// often with user info) gets none, whatever a caller listed for it.
+TEST(BuildHandoffRecord, AnFtpAddressCarriesNoCookie) {
+  const std::vector<CookiePair> cookies = {{"sid", "secret"}};
+  for (const char* address : {"ftp://h/a.zip", "ftp://page.localhost:1@other.localhost/a.zip"}) {
+    const auto record = BuildHandoffRecord(AddressBox::plain, address, "http://h/", cookies);
+    ASSERT_TRUE(record.has_value()) << address;
+    EXPECT_EQ(record->cookies, "") << address;
+  }
+  const auto http = BuildHandoffRecord(AddressBox::plain, "http://h/a.zip", "http://h/", cookies);
+  ASSERT_TRUE(http.has_value());
+  EXPECT_EQ(http->cookies, "sid=secret");
+}
+
 // A byte of 0x80 or more would go raw into a printed command, become U+FFFD on
 // the clipboard and make aria2 refuse the record: such a cookie is left out
 // once, here, and the record counts them for the front ends to say.
