@@ -17,7 +17,6 @@ Aria2State StateOfEnd(Aria2End end) {
   return Aria2State::error;
 }
 
-
 namespace {
 
 // How many times a refresh follows a download on to those aria2 made from it
