@@ -134,8 +134,23 @@ void Baseline_StartUp(benchmark::State& state) {
 TESSALY_BENCHMARK_PAIR(
     StartUp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6));
 
+// Not a goal but a reading beside StartUp: the same bare window with one
+// label of the window's caption. What it costs above the bare window, any
+// window that shows text pays before it shows anything of its own.
+void OneLabelStartUp(benchmark::State& state) {
+  RunToFirstWindow(state,
+                   "QT_QPA_PLATFORM=offscreen '" + Beside("one_label_window") + "' 2>/dev/null");
+}
+
+void Baseline_OneLabelStartUp(benchmark::State& state) { Baseline_StartUp(state); }
+
+TESSALY_BENCHMARK_PAIR(
+    OneLabelStartUp,
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(6));
+
 TESSALY_RATIO_TARGET(CaptchaToPicture, "<= 1.2");
 TESSALY_RATIO_TARGET(StartUp, "<= 1.3");
+TESSALY_RATIO_TARGET(OneLabelStartUp, "(the floor of any window with text)");
 
 }  // namespace
 }  // namespace tessaly
