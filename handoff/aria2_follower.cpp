@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace tessaly {
@@ -146,58 +147,69 @@ Aria2Answer<std::vector<Aria2Status>> Aria2Follower::Refresh(
   // Read before asking: a connection that breaks while aria2 answers may have
   // missed an end the answer no longer holds.
   const std::uint64_t epoch = listener_.Epoch();
-  // For each row, the downloads it stands for and, once answered, theirs.
-  std::vector<std::vector<std::string>> gids(rows.size());
-  std::vector<std::vector<Aria2Status>> parts(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) gids[i] = FollowersOf(rows[i].gid);
+  // For each row, the downloads it stands for in order, each with its status
+  // once answered. A round asks only those still unanswered: a part answered
+  // already keeps what it showed, and an end heard for it, once taken, is
+  // never asked for again.
+  struct Part {
+    std::string gid;
+    std::optional<Aria2Status> status;
+  };
+  std::vector<std::vector<Part>> parts(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::string& gid : FollowersOf(rows[i].gid)) parts[i].push_back({std::move(gid), {}});
   std::vector<std::size_t> open(rows.size());
   std::iota(open.begin(), open.end(), std::size_t{0});
   Aria2Answer<std::vector<Aria2Status>> answer;
   for (int round = 0; !open.empty(); ++round) {
     std::vector<Aria2StatusAsk> asks;
     for (const std::size_t i : open)
-      for (const std::string& gid : gids[i])
+      for (const Part& part : parts[i])
         // A follower's files name it: the metadata's named only "[METADATA]...".
-        asks.push_back({gid, rows[i].wantsName || gid != rows[i].gid});
+        if (!part.status) asks.push_back({part.gid, rows[i].wantsName || part.gid != rows[i].gid});
     answer = client_.TellStatuses(asks);
     if (!answer.ok()) return answer;
     std::vector<Aria2Status>& statuses = *answer.value;
     std::vector<std::size_t> followedOn;
     std::size_t k = 0;
     for (const std::size_t i : open) {
-      std::vector<std::string> next;
+      std::vector<Part> next;
       bool followed = false;
-      parts[i].clear();
-      for (const std::string& gid : gids[i]) {
-        Aria2Status status =
-            k < statuses.size() ? std::move(statuses[k]) : Aria2Status{gid, Aria2State::unreadable};
+      for (Part& part : parts[i]) {
+        if (part.status) {
+          next.push_back(std::move(part));
+          continue;
+        }
+        Aria2Status status = k < statuses.size() ? std::move(statuses[k])
+                                                 : Aria2Status{part.gid, Aria2State::unreadable};
         ++k;
         Settle(status, rows[i], epoch);
         if (status.state == Aria2State::complete && round + 1 < kDeepestFollowing) {
-          std::vector<std::string> onward = Onward(gid, status.followedBy);
+          std::vector<std::string> onward = Onward(part.gid, status.followedBy);
           if (!onward.empty()) {
             followed = true;
-            next.insert(next.end(), onward.begin(), onward.end());
+            for (const std::string& gid : onward) next.push_back({gid, {}});
             const std::lock_guard<std::mutex> lock(mutex_);
-            followedBy_[gid] = std::move(onward);
+            followedBy_[part.gid] = std::move(onward);
             continue;
           }
         }
-        next.push_back(gid);
-        parts[i].push_back(std::move(status));
+        next.push_back({std::move(part.gid), std::move(status)});
       }
-      if (!followed) continue;
       if (next.size() > kMostPerRow) next.resize(kMostPerRow);
-      gids[i] = std::move(next);
-      followedOn.push_back(i);
+      parts[i] = std::move(next);
+      if (followed) followedOn.push_back(i);
     }
     open.swap(followedOn);
   }
   std::vector<Aria2Status> shown;
   shown.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool several = parts[i].size() > 1;
-    shown.push_back(Combined(std::move(parts[i])));
+    std::vector<Aria2Status> answered;
+    for (Part& part : parts[i])
+      if (part.status) answered.push_back(std::move(*part.status));
+    const bool several = answered.size() > 1;
+    shown.push_back(Combined(std::move(answered)));
     // No one of several downloads is the row's: it keeps its own gid.
     if (several) shown.back().gid = rows[i].gid;
   }

@@ -429,5 +429,67 @@ TEST(Aria2Follower, ForgottenDownloadNotHeardIsMissing) {
   EXPECT_EQ(answer.value->at(0).state, Aria2State::missing);
 }
 
+// A row of several parts, one of them followed on again: a part answered in
+// one round keeps its answer. Asked again in the next round, a forgotten
+// part whose end was heard (and taken) would show as still on its way, and
+// the row would wait for ever.
+TEST(Aria2Follower, APartsHeardEndSurvivesAnotherPartFollowedOn) {
+  const std::string metalink = GidOf(500), forgotten = GidOf(501), again = GidOf(502),
+                    last = GidOf(503);
+  std::atomic<int> asksOfForgotten{0};
+  const auto Complete = [](const std::string& gid, Json followedBy) {
+    return Json{{"gid", gid},
+                {"status", "complete"},
+                {"totalLength", "100"},
+                {"completedLength", "100"},
+                {"downloadSpeed", "0"},
+                {"followedBy", std::move(followedBy)},
+                {"files", Json::array({{{"path", "/d/" + gid + ".bin"}}})}};
+  };
+  testing::LoopbackServer aria2(
+      [&](const testing::RecordedRequest& request, testing::Connection& c) {
+        if (request.method == "GET") {
+          // The WebSocket: aria2 announces that the forgotten part failed.
+          c.Send(
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+              "Connection: Upgrade\r\n\r\n" +
+              Frame(0x1, R"({"jsonrpc":"2.0","method":"aria2.onDownloadError","params":[{"gid":")" +
+                             forgotten + "\"}]}"));
+          c.Stall(std::chrono::minutes(1));
+          return;
+        }
+        const Json body = Json::parse(request.body, nullptr, false);
+        Json results = Json::array();
+        if (body.is_object() && body["params"].is_array() && body["params"][0].is_array()) {
+          for (const Json& call : body["params"][0]) {
+            const Json& params = call["params"];
+            const std::string gid = params[params.size() - 2];
+            if (gid == forgotten) {
+              ++asksOfForgotten;
+              results.push_back(Json{{"code", 1}, {"message", "GID " + gid + " is not found"}});
+            } else if (gid == metalink) {
+              results.push_back(Json::array({Complete(gid, Json::array({forgotten, again}))}));
+            } else if (gid == again) {
+              results.push_back(Json::array({Complete(gid, Json::array({last}))}));
+            } else {
+              results.push_back(Json::array({Complete(gid, Json::array())}));
+            }
+          }
+        }
+        c.Respond(200, Json{{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"result", results}}.dump());
+      });
+  Aria2Follower follower({aria2.Url("/jsonrpc"), {}, {}});
+  ASSERT_TRUE(follower.Listen());
+  for (int i = 0; i < 2000 && !follower.HeardEnd(forgotten); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(follower.HeardEnd(forgotten), Aria2End::error);
+  const auto answer = follower.Refresh({{metalink, true, follower.Epoch(), {}}});
+  ASSERT_TRUE(answer.ok()) << answer.error;
+  const Aria2Status& row = answer.value->at(0);
+  EXPECT_EQ(row.gid, metalink);
+  EXPECT_EQ(row.state, Aria2State::error) << "the failed part decides: the last one completed";
+  EXPECT_EQ(asksOfForgotten.load(), 1);
+}
+
 }  // namespace
 }  // namespace tessaly
