@@ -34,6 +34,22 @@ std::string NoCommandFor(LinkKind kind, ShellProgram program) {
                 {name});
 }
 
+// Why an address cannot be handed to a downloader, in the user's language.
+std::string RefusalWords(const HandoffRefusal& refusal) {
+  if (!refusal.host) return Tr("the address is no address that a download program could fetch");
+  switch (*refusal.host) {
+    case AsciiHostProblem::noIdnaForm:
+      return Tr("the address's host name has no ASCII (IDNA) form that a download program could "
+                "contact");
+    case AsciiHostProblem::noLibrary:
+      return Tr("the address's host name is not ASCII, and libidn2, which converts it, cannot be "
+                "loaded");
+    case AsciiHostProblem::unsplittable:
+      return Tr("the address's host cannot be told for sure");
+  }
+  return {};
+}
+
 void Fail(AddressResult& result, std::string error) {
   result.status = AddressStatus::handoffFailed;
   result.error = std::move(error);
@@ -71,7 +87,8 @@ void HandOff(AddressResult& result, const HandOffTarget& target) {
   if (!record)
     return Fail(result,
                 Filled(Tr("the plain address: %s"),
-                       {HandoffRefusalLine(AddressBox::plain, result.Get(Field::plainAddress))}));
+                       {RefusalWords(HandoffRefusalOf(AddressBox::plain,
+                                                      result.Get(Field::plainAddress)))}));
   result.fileName = record->fileName;
   // Said once, on standard error, whichever way the record goes on.
   if (record->nonAsciiCookiesLeftOut > 0)

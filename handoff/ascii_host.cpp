@@ -9,6 +9,7 @@
 #include "text/types.h"
 #include "text/utf8.h"
 #include "web/address_split.h"
+#include "web/percent_encoding.h"
 
 namespace tessaly {
 namespace {
@@ -44,11 +45,14 @@ std::variant<std::string, AsciiHostProblem> WithAsciiHost(std::string_view addre
     if (IsAscii(address)) return std::string(address);
     return AsciiHostProblem::unsplittable;
   }
-  if (IsAscii(parts->host)) return std::string(address);
+  // A host written with escapes ("%E4%B8%AD.example", as a decoded link's
+  // address is encoded for its request line): curl and wget read the bytes
+  // the escapes stand for, aria2 looks up the escapes themselves.
+  const std::string host = PercentDecode(parts->host);
+  if (IsAscii(host)) return std::string(address);
   const Idn2Api* idn2 = Idn2();
   if (idn2 == nullptr) return AsciiHostProblem::noLibrary;
-  const std::string utf8 =
-      IsValidUtf8(parts->host) ? std::string(parts->host) : GbkToUtf8(Text(parts->host));
+  const std::string utf8 = IsValidUtf8(host) ? host : GbkToUtf8(Text(host));
   char* converted = nullptr;
   const int result = idn2->toAscii(utf8.c_str(), &converted, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   const std::unique_ptr<char, void (*)(void*)> owned(converted, idn2->free);
@@ -58,20 +62,6 @@ std::variant<std::string, AsciiHostProblem> WithAsciiHost(std::string_view addre
   out += converted;
   out.append(address.substr(hostAt + parts->host.size()));
   return out;
-}
-
-std::string AsciiHostProblemLine(AsciiHostProblem problem) {
-  switch (problem) {
-    case AsciiHostProblem::noIdnaForm:
-      return "the address's host name has no ASCII (IDNA) form that a download program could "
-             "contact";
-    case AsciiHostProblem::noLibrary:
-      return "the address's host name is not ASCII, and libidn2, which converts it, cannot be "
-             "loaded";
-    case AsciiHostProblem::unsplittable:
-      return "the address's host cannot be told for sure";
-  }
-  return {};
 }
 
 }  // namespace tessaly

@@ -15,13 +15,11 @@ enum class AsciiHostProblem {
   unsplittable  // the address's authority cannot be read (web's SplitAddress)
 };
 
-// The address with its host in ASCII: unchanged when the host is ASCII
-// already; otherwise the host's bytes, read as UTF-8 when they are UTF-8 and
-// else as GBK, converted to IDNA (UTS #46, nontransitional, with the STD3
-// rules that keep blanks and symbols out of a host name), lower case.
+// The address with its host in ASCII: unchanged when the host, its escapes
+// read, is ASCII already; otherwise the host's bytes with escapes read, as
+// UTF-8 when they are UTF-8 and else as GBK, converted to IDNA (UTS #46,
+// nontransitional, with the STD3 rules that keep blanks and symbols out of a
+// host name), lower case.
 std::variant<std::string, AsciiHostProblem> WithAsciiHost(std::string_view address);
-
-// One line in English for the problem, naming the host as far as it can be shown.
-std::string AsciiHostProblemLine(AsciiHostProblem problem);
 
 }  // namespace tessaly

@@ -14,6 +14,7 @@
 #include "text/utf8.h"
 #include "web/address_encoding.h"
 #include "web/address_split.h"
+#include "web/percent_encoding.h"
 #include "web/request_headers.h"
 
 namespace tessaly {
@@ -45,28 +46,6 @@ std::optional<Text> DownloadAddress(const Text& address) {
   const std::string_view rest = std::string_view(out).substr(schemeLength);
   if (rest.empty() || rest.front() == '/') return std::nullopt;  // no host
   return Text(out);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" with two hex digits becomes its byte; any other "%" stays.
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // The last path segment: after the host, without query or fragment.
@@ -297,14 +276,13 @@ std::optional<HandoffRecord> BuildHandoffRecord(AddressBox box, const Text& boxA
   return record;
 }
 
-std::string HandoffRefusalLine(AddressBox box, const Text& boxAddress) {
+HandoffRefusal HandoffRefusalOf(AddressBox box, const Text& boxAddress) {
   const std::optional<Text> address = UnwrappedAddress(box, boxAddress);
   if (address) {
     const auto ascii = WithAsciiHost(address->view());
-    if (const auto* problem = std::get_if<AsciiHostProblem>(&ascii))
-      return AsciiHostProblemLine(*problem);
+    if (const auto* problem = std::get_if<AsciiHostProblem>(&ascii)) return {*problem};
   }
-  return "the address is no address that a download program could fetch";
+  return {};
 }
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "handoff/ascii_host.h"
 #include "handoff/wrapped_link.h"
 #include "text/types.h"
 
@@ -73,9 +74,12 @@ std::string ReadableFileName(const Text& address);
 // The pairs of a record's Cookie line, in order.
 std::vector<CookiePair> CookiePairsOf(std::string_view cookieLine);
 
-// Why BuildHandoffRecord gives nothing for a box's address, in one line of
-// English: a host with no ASCII (IDNA) form, or no fetchable address at all.
-std::string HandoffRefusalLine(AddressBox box, const Text& boxAddress);
+// Why BuildHandoffRecord gives nothing for a box's address: a host with no
+// ASCII (IDNA) form, or no fetchable address at all. Each front end words it.
+struct HandoffRefusal {
+  std::optional<AsciiHostProblem> host;  // none: no address a downloader could fetch
+};
+HandoffRefusal HandoffRefusalOf(AddressBox box, const Text& boxAddress);
 
 // The record for a box's address. `downloadPageUrl` is the page the captcha
 // step fetched (the Referer); `cookies` are those the store would send to the

@@ -97,6 +97,19 @@ TEST_P(LanguageTest, LinkAria2AndProgressWordsFollowTheLocale) {
   said.push_back(
       {"link refusal", line.at("error"), "the link is not Base64", "链接不是有效的 Base64 编码"});
 
+  // A Thunder link whose host has no IDNA form ("a☃.example"): no command.
+  const testing::CliRun refused = RunCli(
+      {"--json", "--print", "curl", "thunder://QUFodHRwOi8vYeKYgy5leGFtcGxlL2EuYmluWlo="}, {},
+      Environment());
+  EXPECT_EQ(refused.exitCode, 1);
+  const nlohmann::json refusal =
+      nlohmann::json::parse(refused.out.substr(0, refused.out.find('\n')));
+  EXPECT_EQ(refusal.at("status"), "handoff-failed");
+  said.push_back({"host without an IDNA form", refusal.at("error"),
+                  "the plain address: the address's host name has no ASCII (IDNA) form that a "
+                  "download program could contact",
+                  "普通地址：地址的主机名没有下载程序能连接的 ASCII（IDNA）形式"});
+
   std::map<std::string, std::string> withAria2 = Environment();
   withAria2["TESSALY_ARIA2_RPC"] = nobody;
   withAria2["TESSALY_ARIA2_SECRET"] = "s3cr3t-value";

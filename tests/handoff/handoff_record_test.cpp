@@ -234,6 +234,12 @@ TEST(BuildHandoffRecord, HostsOutsideAsciiGoInTheirIdnaForm) {
        "https://u:p@xn--fiq.example:8443/x?q=%E4%B8%AD"},
       {"ascii host, path outside ascii", Text("http://h.example/\xE4\xB8\xAD"),
        "http://h.example/%E4%B8%AD"},
+      // As a Thunder link's address stands in the plain box.
+      {"escaped utf8", Text("http://%E4%B8%AD%E6%96%87.example/a%20b.bin"),
+       "http://xn--fiq228c.example/a%20b.bin"},
+      {"escaped, a symbol IDNA forbids", Text("http://a%E2%98%83.example/a.bin"), std::nullopt},
+      {"escaped slash beside", Text("http://%E4%B8%AD%2Fx.example/a.bin"), std::nullopt},
+      {"escapes of ascii stay", Text("http://h%2Dx.example/a"), "http://h%2Dx.example/a"},
       {"a symbol IDNA forbids", Text("http://a\xE2\x98\x83.example/a.bin"), std::nullopt},
       {"a blank beside", Text("http://\xE4\xB8\xAD b.example/a.bin"), std::nullopt},
       {"not a character", Text("http://a\xFF\xFE.example/a.bin"), std::nullopt},
@@ -245,8 +251,8 @@ TEST(BuildHandoffRecord, HostsOutsideAsciiGoInTheirIdnaForm) {
     if (record) {
       EXPECT_EQ(record->address, *c.handedOn);
     } else {
-      EXPECT_NE(HandoffRefusalLine(AddressBox::plain, c.address).find("IDNA"), std::string::npos)
-          << HandoffRefusalLine(AddressBox::plain, c.address);
+      EXPECT_EQ(HandoffRefusalOf(AddressBox::plain, c.address).host,
+                AsciiHostProblem::noIdnaForm);
     }
   }
 }
