@@ -188,8 +188,11 @@ void Baseline_SendOneFileWaiting(benchmark::State& state) { Baseline_SendOneFile
 void RefreshRows(benchmark::State& state) {
   Setup& setup = TheSetup();
   const Aria2Client client(setup.endpoint);
+  // Names asked for every row, as the baseline's calls ask for the files.
+  std::vector<Aria2StatusAsk> asks;
+  for (const std::string& gid : setup.gids) asks.push_back({gid, true});
   for (auto _ : state) {
-    const auto rows = client.TellStatus(setup.gids);
+    const auto rows = client.TellStatuses(asks);
     if (!rows.ok() || rows.value->size() != kRows) state.SkipWithError("tellStatus failed");
   }
 }

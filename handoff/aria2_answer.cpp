@@ -229,15 +229,6 @@ Aria2Parsed<std::string> ParseGidAnswer(std::string_view body,
   });
 }
 
-Aria2Parsed<std::string> ParseOkAnswer(std::string_view body,
-                                       const std::vector<std::string>& secrets) {
-  return Guarded<std::string>([&](Aria2Parsed<std::string>& parsed) {
-    const auto result = ResultOf(body, secrets, parsed);
-    if (result && result->is_string() && result->get_ref<const std::string&>() == "OK")
-      parsed.value = "OK";
-  });
-}
-
 Aria2Parsed<std::string> ParseVersionAnswer(std::string_view body,
                                             const std::vector<std::string>& secrets) {
   return Guarded<std::string>([&](Aria2Parsed<std::string>& parsed) {

@@ -44,12 +44,9 @@ enum class Aria2ItemShape {
 Aria2Parsed<std::vector<Aria2Parsed<std::string>>> ParseBatchAnswer(
     std::string_view body, const std::vector<Aria2ItemShape>& shapes,
     const std::vector<std::string>& secrets);
-// aria2.addUri, pause, unpause, remove: a gid.
+// aria2.addUri: a gid.
 Aria2Parsed<std::string> ParseGidAnswer(std::string_view body,
                                         const std::vector<std::string>& secrets);
-// aria2.removeDownloadResult: "OK".
-Aria2Parsed<std::string> ParseOkAnswer(std::string_view body,
-                                       const std::vector<std::string>& secrets);
 // aria2.getVersion: the version ("unknown" when aria2 leaves it out).
 Aria2Parsed<std::string> ParseVersionAnswer(std::string_view body,
                                             const std::vector<std::string>& secrets);

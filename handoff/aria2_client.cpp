@@ -142,25 +142,8 @@ Aria2Answer<T> Guarded(const Aria2Endpoint& endpoint, Work work) {
   return answer;
 }
 
-using GidAnswerParser = Aria2Parsed<std::string> (*)(std::string_view,
-                                                     const std::vector<std::string>&);
-
-Aria2Answer<std::string> GidCall(const Aria2Endpoint& endpoint, int timeoutSeconds,
-                                 Aria2Method method, const std::string& gid,
-                                 GidAnswerParser parse = ParseGidAnswer) {
-  return Guarded<std::string>(endpoint, [&](Aria2Answer<std::string>& answer) {
-    if (!IsAria2Gid(gid)) {
-      answer.Set(Aria2Failure::notAGid, "not an aria2 download id: " + DisplayText(gid, 40));
-      return;
-    }
-    Call call(endpoint, timeoutSeconds);
-    const auto body = call.Run(method, call.Params(Json::array({gid})), answer);
-    if (body) answer.value = call.Take(parse(*body, call.Secrets()), answer);
-  });
-}
-
 // A call inside a batch, answered on its own: aria2's words or an odd answer
-// in the item's reason, as a single call would say them.
+// in the item's reason, worded as a failed exchange would be.
 Aria2Answer<std::string> ItemAnswer(Aria2Parsed<std::string> parsed) {
   Aria2Answer<std::string> answer;
   switch (parsed.reply) {
@@ -257,14 +240,6 @@ Aria2Answer<std::string> Aria2Client::AddUri(const HandoffRecord& record, bool p
   });
 }
 
-Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatus(
-    const std::vector<std::string>& gids) const {
-  std::vector<Aria2StatusAsk> asks;
-  asks.reserve(gids.size());
-  for (const std::string& gid : gids) asks.push_back({gid, true});
-  return TellStatuses(asks);
-}
-
 Aria2Answer<std::vector<Aria2Status>> Aria2Client::TellStatuses(
     const std::vector<Aria2StatusAsk>& asks) const {
   using Statuses = std::vector<Aria2Status>;
@@ -297,22 +272,6 @@ Aria2Answer<std::string> Aria2Client::Version() const {
     const auto body = call.Run(Aria2Method::getVersion, call.Params(Json::array()), answer);
     if (body) answer.value = call.Take(ParseVersionAnswer(*body, call.Secrets()), answer);
   });
-}
-
-Aria2Answer<std::string> Aria2Client::Pause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::pause, gid);
-}
-
-Aria2Answer<std::string> Aria2Client::Unpause(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::unpause, gid);
-}
-
-Aria2Answer<std::string> Aria2Client::Remove(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::remove, gid);
-}
-
-Aria2Answer<std::string> Aria2Client::RemoveDownloadResult(const std::string& gid) const {
-  return GidCall(endpoint_, timeoutSeconds_, Aria2Method::removeDownloadResult, gid, ParseOkAnswer);
 }
 
 Aria2BatchAnswer Aria2Client::Batch(const std::vector<Aria2GidCall>& calls) const {

@@ -87,8 +87,9 @@ class Aria2Client {
   explicit Aria2Client(Aria2Endpoint endpoint, int timeoutSeconds = 5);
 
   // aria2.addUri with the record's Cookie line, Referer, agent and name; the
-  // answer is the download's gid. `paused`: it waits for Unpause. aria2 saves
-  // what the address serves, even a metalink or a torrent: it follows neither.
+  // answer is the download's gid. `paused`: it waits for an
+  // `Aria2Method::unpause` in a Batch. aria2 saves what the address serves,
+  // even a metalink or a torrent: it follows neither.
   Aria2Answer<std::string> AddUri(const HandoffRecord& record, bool paused = false) const;
   // The state of several downloads in one exchange (system.multicall of
   // aria2.tellStatus), in the order asked.
@@ -96,20 +97,15 @@ class Aria2Client {
   // request limit and the answer within the client's cap; a row aria2
   // answers in no shape of a status is that row's `unreadable`, the others
   // count. Any exchange that fails fails the whole.
-  Aria2Answer<std::vector<Aria2Status>> TellStatus(const std::vector<std::string>& gids) const;
   Aria2Answer<std::vector<Aria2Status>> TellStatuses(const std::vector<Aria2StatusAsk>& asks) const;
   // aria2.getVersion: the daemon's version, or why it cannot be reached.
   Aria2Answer<std::string> Version() const;
-  Aria2Answer<std::string> Pause(const std::string& gid) const;
-  Aria2Answer<std::string> Unpause(const std::string& gid) const;
-  Aria2Answer<std::string> Remove(const std::string& gid) const;
-  // aria2.removeDownloadResult: forgets a finished, failed or removed
-  // download; the answer is "OK".
-  Aria2Answer<std::string> RemoveDownloadResult(const std::string& gid) const;
   // Any number of calls on single downloads in one exchange
-  // (system.multicall). A call whose gid is none of aria2's, or whose method
-  // is no call on one download, is not sent and fails on its own; none sent
-  // at all is no exchange.
+  // (system.multicall). Each pause, unpause or remove answers the gid;
+  // removeDownloadResult, which forgets a finished, failed or removed
+  // download, answers "OK". A call whose gid is none of aria2's, or whose
+  // method is no call on one download, is not sent and fails on its own; none
+  // sent at all is no exchange.
   Aria2BatchAnswer Batch(const std::vector<Aria2GidCall>& calls) const;
 
  private:

@@ -13,6 +13,7 @@
 
 #include "handoff/aria2_vocabulary.h"
 #include "tests/handoff/demo_retrieval.h"
+#include "tests/handoff/one_gid_call.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/keep_alive_server.h"
@@ -22,6 +23,7 @@
 namespace tessaly {
 namespace {
 
+using testing::CallOne;
 using testing::FileContents;
 
 using Clock = std::chrono::steady_clock;
@@ -33,7 +35,7 @@ Aria2Status WaitUntilDone(const Aria2Client& client, const std::string& gid) {
   const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(30));
   Aria2Status last;
   while (Clock::now() < deadline) {
-    const auto answer = client.TellStatus({gid});
+    const auto answer = client.TellStatuses({{gid}});
     if (!answer.ok() || answer.value->size() != 1) {
       ADD_FAILURE() << answer.error;
       return last;
@@ -132,19 +134,19 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
   ASSERT_TRUE(added.ok()) << added.error;
   const std::string gid = *added.value;
 
-  EXPECT_EQ(client.Pause(gid).value, gid);
+  EXPECT_EQ(CallOne(client, Aria2Method::pause, gid).value, gid);
   const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(10));
   Aria2State state = Aria2State::unknown;
   while (Clock::now() < deadline && state != Aria2State::paused) {
-    state = client.TellStatus({gid}).value.value_or(std::vector<Aria2Status>(1)).front().state;
+    state = client.TellStatuses({{gid}}).value.value_or(std::vector<Aria2Status>(1)).front().state;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(state, Aria2State::paused);
-  EXPECT_EQ(client.Unpause(gid).value, gid);
+  EXPECT_EQ(CallOne(client, Aria2Method::unpause, gid).value, gid);
 
   // One exchange for several downloads, an unknown one among them.
   const std::string unknown = "00000000000000ff";
-  const auto both = client.TellStatus({gid, unknown});
+  const auto both = client.TellStatuses({{gid}, {unknown}});
   ASSERT_TRUE(both.ok()) << both.error;
   ASSERT_EQ(both.value->size(), 2u);
   EXPECT_EQ((*both.value)[0].gid, gid);
@@ -152,8 +154,8 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
   EXPECT_EQ((*both.value)[1].state, Aria2State::missing);
   EXPECT_NE((*both.value)[1].errorMessage.find(unknown), std::string::npos);
 
-  EXPECT_EQ(client.Remove(gid).value, gid);
-  const auto removed = client.TellStatus({gid});
+  EXPECT_EQ(CallOne(client, Aria2Method::remove, gid).value, gid);
+  const auto removed = client.TellStatuses({{gid}});
   ASSERT_TRUE(removed.ok()) << removed.error;
   EXPECT_EQ(removed.value->front().state, Aria2State::removed);
 
@@ -169,12 +171,12 @@ TEST_F(Aria2HandoffTest, PauseUnpauseRemoveAndUnknownDownloads) {
     EXPECT_NE((*batch.value)[i].aria2Words.find(unknown), std::string::npos)
         << (*batch.value)[i].error;
   }
-  EXPECT_EQ(client.TellStatus({gid}).value->front().state, Aria2State::missing);
+  EXPECT_EQ(client.TellStatuses({{gid}}).value->front().state, Aria2State::missing);
 
-  const auto pauseUnknown = client.Pause(unknown);
+  const auto pauseUnknown = CallOne(client, Aria2Method::pause, unknown);
   EXPECT_FALSE(pauseUnknown.ok());
   EXPECT_NE(pauseUnknown.error.find(unknown), std::string::npos) << pauseUnknown.error;
-  EXPECT_FALSE(client.Pause("'; rm -rf /").ok());
+  EXPECT_EQ(CallOne(client, Aria2Method::pause, "'; rm -rf /").failure, Aria2Failure::notAGid);
 }
 
 TEST_F(Aria2HandoffTest, WrongSecretIsRefusedAndNoSecretIsShown) {
@@ -183,7 +185,7 @@ TEST_F(Aria2HandoffTest, WrongSecretIsRefusedAndNoSecretIsShown) {
   const auto added = client.AddUri({"http://127.0.0.1:1/a.zip", "", "agent", "", "a.zip"});
   ASSERT_FALSE(added.ok());
   EXPECT_NE(added.error.find("Unauthorized"), std::string::npos) << added.error;
-  const auto status = client.TellStatus({"0000000000000001"});
+  const auto status = client.TellStatuses({{"0000000000000001"}});
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error.find("Unauthorized"), std::string::npos) << status.error;
   for (const std::string& text : {added.error, status.error}) {
@@ -204,7 +206,7 @@ TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
   const auto deadline = Clock::now() + testing::Scaled(std::chrono::seconds(10));
   std::uint64_t completed = 0;
   while (Clock::now() < deadline && completed == 0) {
-    const auto answer = client.TellStatus({*added.value});
+    const auto answer = client.TellStatuses({{*added.value}});
     ASSERT_TRUE(answer.ok()) << answer.error;
     completed = answer.value->front().completedLength;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -214,7 +216,7 @@ TEST_F(Aria2HandoffTest, DaemonGoneMidDownloadGivesAnErrorInTime) {
 
   daemon.Kill();
   const auto start = Clock::now();
-  const auto answer = client.TellStatus({*added.value});
+  const auto answer = client.TellStatuses({{*added.value}});
   EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(5)));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error.rfind("cannot reach aria2 at " + daemon.RpcUrl(), 0), 0u) << answer.error;
@@ -272,7 +274,7 @@ TEST(Aria2Client, SilentDaemonTimesOut) {
   });
   const Aria2Client client({server.Url("/jsonrpc"), "", {}}, 1);
   const auto start = Clock::now();
-  const auto status = client.TellStatus({"0000000000000001"});
+  const auto status = client.TellStatuses({{"0000000000000001"}});
   const auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, testing::Scaled(std::chrono::seconds(3)));
@@ -310,9 +312,11 @@ TEST(Aria2Client, RefreshRequestIsTheCallsJsonWouldWrite) {
     c.Respond(200, R"({"jsonrpc":"2.0","id":"tessaly","result":[]})");
   });
   const std::vector<std::string> gids = {"2089b05ecca3d829", "a\"b\\c", "\x01]}"};
+  std::vector<Aria2StatusAsk> asks;
+  for (const std::string& gid : gids) asks.push_back({gid, true});
   for (const std::string secret : {"tok", "t\"o\\k\n", ""}) {
     const Aria2Client client({server.Url("/jsonrpc"), secret, {}});
-    client.TellStatus(gids);
+    client.TellStatuses(asks);
     const nlohmann::json body = nlohmann::json::parse(server.Requests().back().body);
     const nlohmann::json keys = {"gid",           "status",       "totalLength", "completedLength",
                                  "downloadSpeed", "errorMessage", "followedBy",  "files"};
@@ -336,21 +340,23 @@ TEST(Aria2Client, RefreshRequestIsTheCallsJsonWouldWrite) {
 // and the calls of one client (and of its copies) share one connection.
 TEST(Aria2Client, CallsCarryOnlyJsonLinesOverOneConnection) {
   testing::KeepAliveServer server(
-      R"({"jsonrpc":"2.0","id":"tessaly","result":"2089b05ecca3d829"})");
+      R"({"jsonrpc":"2.0","id":"tessaly","result":[["2089b05ecca3d829"]]})");
   const Aria2Client client({server.Url("/jsonrpc"), "tok", {}});
   const Aria2Client copy = client;
   const std::string gid = "2089b05ecca3d829";
-  EXPECT_EQ(client.Pause(gid).value, gid);
-  EXPECT_EQ(copy.Unpause(gid).value, gid);
-  EXPECT_EQ(client.Remove(gid).value, gid);
+  EXPECT_EQ(CallOne(client, Aria2Method::pause, gid).value, gid);
+  EXPECT_EQ(CallOne(copy, Aria2Method::unpause, gid).value, gid);
+  EXPECT_EQ(CallOne(client, Aria2Method::remove, gid).value, gid);
   EXPECT_EQ(server.Connections(), 1);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
   const char* methods[] = {"aria2.pause", "aria2.unpause", "aria2.remove"};
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const testing::RecordedRequest& request = requests[i];
-    EXPECT_EQ(request.body, std::string(R"({"id":"tessaly","jsonrpc":"2.0","method":")") +
-                                methods[i] + R"(","params":["token:tok",")" + gid + "\"]}");
+    EXPECT_EQ(request.body,
+              std::string(R"({"id":"tessaly","jsonrpc":"2.0","method":"system.multicall",)") +
+                  R"("params":[[{"methodName":")" + methods[i] + R"(","params":["token:tok",")" +
+                  gid + "\"]}]]}");
     EXPECT_EQ(request.Header("Content-Type"), "application/json");
     EXPECT_EQ(request.Header("Accept"), "application/json");
     for (const char* absent : {"User-Agent", "Accept-Language", "Referer", "Cookie"})
@@ -499,7 +505,7 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
       conn.Respond(c.status, c.body);
     });
     const Aria2Client client({server.Url("/jsonrpc"), secret, {}}, 3);
-    const auto status = client.TellStatus({"0000000000000001"});
+    const auto status = client.TellStatuses({{"0000000000000001"}});
     ASSERT_FALSE(status.ok()) << c.name;
     EXPECT_EQ(status.error.rfind(c.error, 0), 0u) << c.name << ": " << status.error;
     EXPECT_EQ(status.failure, c.failure) << c.name;
@@ -517,7 +523,7 @@ TEST(Aria2Client, HostileAnswersAreErrorValues) {
       conn.Respond(200, R"({"result":[[)" + row + "]]}");
     });
     const Aria2Client client({server.Url("/jsonrpc"), secret, {}}, 3);
-    const auto status = client.TellStatus({"0000000000000001"});
+    const auto status = client.TellStatuses({{"0000000000000001"}});
     ASSERT_TRUE(status.ok()) << row << ": " << status.error;
     EXPECT_EQ(status.value->at(0).state, Aria2State::unreadable) << row;
     EXPECT_EQ(status.value->at(0).gid, "0000000000000001") << row;
@@ -535,7 +541,7 @@ TEST(Aria2Client, RedirectsAreNotFollowed) {
       c.Respond(status, "", "Location: " + elsewhere.Url("/jsonrpc") + "\r\n");
     });
     const Aria2Client client({rpc.Url("/jsonrpc"), "s3cret", {}}, 3);
-    EXPECT_FALSE(client.Pause("0000000000000001").ok()) << status;
+    EXPECT_FALSE(CallOne(client, Aria2Method::pause, "0000000000000001").ok()) << status;
   }
   EXPECT_TRUE(elsewhere.Requests().empty());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "handoff/aria2_client.h"
+#include "tests/handoff/one_gid_call.h"
 #include "tests/support/aria2_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
@@ -25,6 +26,7 @@ namespace tessaly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::CallOne;
 
 // What a terminal or a bidi-aware view would act on, found byte by byte
 // (independently of the client's own cleaning): empty when there is none.
@@ -89,11 +91,13 @@ TEST(Aria2Client, HostileTextNeverReachesWhatIsShown) {
             c.Respond(200, R"({"result":{"version":"1.36)" + h.json + R"("}})");
           else if (request.body.find("aria2.pause") != std::string::npos)
             c.Respond(400, R"({"error":{"code":1,"message":"bad )" + h.json + R"("}})");
+          else if (request.body.find("aria2.unpause") != std::string::npos)
+            c.Respond(200, R"({"result":[{"code":1,"message":"bad )" + h.json + R"("}]})");
           else
             c.Respond(200, StatusAnswer(h.json));
         });
     const Aria2Client client({server.Url("/jsonrpc"), "", {}}, 3);
-    const auto statuses = client.TellStatus({"0000000000000001", "0000000000000002"});
+    const auto statuses = client.TellStatuses({{"0000000000000001"}, {"0000000000000002"}});
     ASSERT_TRUE(statuses.ok()) << statuses.error;
     ASSERT_EQ(statuses.value->size(), 2u);
     for (const Aria2Status& status : *statuses.value)
@@ -101,10 +105,20 @@ TEST(Aria2Client, HostileTextNeverReachesWhatIsShown) {
     const auto version = client.Version();
     ASSERT_TRUE(version.ok()) << version.error;
     EXPECT_EQ(Unsafe(*version.value), "") << *version.value;
-    const auto paused = client.Pause("0000000000000001");
+    // Refused as a whole exchange, and refused in a call of its own.
+    const auto paused = client.Batch({{Aria2Method::pause, "0000000000000001"}});
     ASSERT_FALSE(paused.ok());
-    EXPECT_EQ(paused.error.rfind("aria2: bad", 0), 0u) << paused.error;
-    EXPECT_EQ(Unsafe(paused.error), "") << paused.error;
+    const auto unpaused = client.Batch({{Aria2Method::unpause, "0000000000000001"}});
+    ASSERT_TRUE(unpaused.ok()) << unpaused.error;
+    ASSERT_EQ(unpaused.value->size(), 1u);
+    const Aria2Answer<std::string>& unpause = unpaused.value->front();
+    ASSERT_FALSE(unpause.ok());
+    EXPECT_EQ(unpause.failure, Aria2Failure::aria2Error);
+    for (const Aria2Reason& why : std::vector<Aria2Reason>{paused, unpause}) {
+      EXPECT_EQ(why.error.rfind("aria2: bad", 0), 0u) << why.error;
+      EXPECT_EQ(Unsafe(why.error), "") << why.error;
+      EXPECT_EQ(Unsafe(why.aria2Words), "") << why.aria2Words;
+    }
   }
 }
 
@@ -115,7 +129,7 @@ TEST(Aria2Client, AnswerThatIsNoUtf8IsRefusedWithoutItsBytes) {
     c.Respond(400, "{\"error\":{\"code\":1,\"message\":\"\x1b]0;\xFF\xC0\x80\"}}");
   });
   const Aria2Client client({server.Url("/jsonrpc"), "", {}}, 3);
-  const auto paused = client.Pause("0000000000000001");
+  const auto paused = CallOne(client, Aria2Method::pause, "0000000000000001");
   ASSERT_FALSE(paused.ok());
   EXPECT_EQ(Unsafe(paused.error), "") << paused.error;
 }
@@ -145,21 +159,30 @@ TEST(Aria2Client, SecretIsMaskedBeforeTheMessageIsCut) {
       {"one letter", "a", "cannot add a download: token:a", {"token:a"}, {"cannot", "download"}},
   };
   for (const MaskCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::LoopbackServer server([&](const testing::RecordedRequest&, testing::Connection& conn) {
-      conn.Respond(400, R"({"error":{"code":1,"message":")" + c.message + R"("}})");
-    });
-    const Aria2Client client({server.Url("/jsonrpc"), c.secret, {}}, 3);
-    const auto start = Clock::now();
-    const auto paused = client.Pause("0000000000000001");
-    EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(3)));
-    ASSERT_FALSE(paused.ok());
-    EXPECT_EQ(paused.error.rfind("aria2: ", 0), 0u) << paused.error;
-    EXPECT_LE(paused.error.size(), 220u) << paused.error;
-    for (const std::string& part : c.absent)
-      EXPECT_EQ(paused.error.find(part), std::string::npos) << part << " in " << paused.error;
-    for (const std::string& word : c.kept)
-      EXPECT_NE(paused.error.find(word), std::string::npos) << word << " in " << paused.error;
+    // aria2's words as the whole exchange's error, and as the one call's.
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (whole ? ", whole exchange" : ", one call"));
+      const std::string error = R"({"code":1,"message":")" + c.message + R"("})";
+      testing::LoopbackServer server(
+          [&](const testing::RecordedRequest&, testing::Connection& conn) {
+            if (whole)
+              conn.Respond(400, R"({"error":)" + error + "}");
+            else
+              conn.Respond(200, R"({"result":[)" + error + "]}");
+          });
+      const Aria2Client client({server.Url("/jsonrpc"), c.secret, {}}, 3);
+      const auto start = Clock::now();
+      const auto paused = CallOne(client, Aria2Method::pause, "0000000000000001");
+      EXPECT_LT(Clock::now() - start, testing::Scaled(std::chrono::seconds(3)));
+      ASSERT_FALSE(paused.ok());
+      EXPECT_EQ(paused.failure, Aria2Failure::aria2Error);
+      EXPECT_EQ(paused.error.rfind("aria2: ", 0), 0u) << paused.error;
+      EXPECT_LE(paused.error.size(), 220u) << paused.error;
+      for (const std::string& part : c.absent)
+        EXPECT_EQ(paused.error.find(part), std::string::npos) << part << " in " << paused.error;
+      for (const std::string& word : c.kept)
+        EXPECT_NE(paused.error.find(word), std::string::npos) << word << " in " << paused.error;
+    }
   }
 }
 
@@ -176,8 +199,8 @@ TEST(Aria2Client, UserInfoOfTheRpcAddressIsRedacted) {
     SCOPED_TRACE(url);
     const Aria2Client client({url, "", {}}, 3);
     for (const std::string& error :
-         {client.Version().error, client.Pause("0000000000000001").error,
-          client.TellStatus({"0000000000000001"}).error,
+         {client.Version().error, CallOne(client, Aria2Method::pause, "0000000000000001").error,
+          client.TellStatuses({{"0000000000000001"}}).error,
           client.AddUri({"http://127.0.0.1:1/a.zip", "", "agent", "", "a.zip"}).error}) {
       EXPECT_NE(error.find("http://***@127.0.0.1:"), std::string::npos) << error;
       EXPECT_EQ(error.find("pa55w0rd"), std::string::npos) << error;

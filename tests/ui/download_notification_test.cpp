@@ -133,7 +133,7 @@ TEST_F(DownloadNotificationTest, AnotherClientsDownloadsSayNothing) {
   const auto gid = other.AddUri(theirs);
   ASSERT_TRUE(gid.ok()) << gid.error;
   ASSERT_TRUE(WaitUntil([&] {
-    const auto status = other.TellStatus({*gid.value});
+    const auto status = other.TellStatuses({{*gid.value}});
     return status.ok() && status.value->front().state == Aria2State::complete;
   }));
   // Ours, sent after theirs ended, is announced after theirs on the same

@@ -318,7 +318,7 @@ TEST_F(DownloadsWindowTest, RemovingAFinishedDownloadMakesRealAria2ForgetIt) {
   ASSERT_TRUE(WaitUntil([&] { return window->RowCount() == 0; }))
       << window->StatusLine().toStdString();
   const Aria2Client client(Aria2Endpoint{daemon.RpcUrl(), daemon.Secret(), ""});
-  const auto status = client.TellStatus({gid});
+  const auto status = client.TellStatuses({{gid}});
   ASSERT_TRUE(status.ok()) << status.error;
   EXPECT_EQ(status.value->at(0).state, Aria2State::missing);
 }
