@@ -154,15 +154,15 @@ void QueueWalker::StartPage(std::size_t row) {
 }
 
 AfterAddressStep QueueWalker::PlanAfterAddressStep() {
-  followOn_.reset();
   // A page handed to aria2 holds the next back until aria2 took it.
   if (!current_ || (sendAsResolved_ && hooks_.sendToAria2)) return {};
+  std::erase_if(followOns_, [this](const auto& planned) { return planned->resolvedId != *current_; });
   const std::optional<std::size_t> next = queue_.NextWaiting();
   if (!next) return {};
   auto followOn = std::make_shared<FollowOn>();
   followOn->resolvedId = *current_;
   followOn->nextId = queue_.At(*next).id;
-  followOn_ = followOn;
+  followOns_.push_back(followOn);
   return [followOn, state = state_, page = PageBoxText(queue_.At(*next))](
              const Text& downloadPage) -> std::optional<Text> {
     const PageVerdict verdict = JudgeAddressStep(*state);
@@ -203,14 +203,18 @@ void QueueWalker::OnStepEnded(StepKind step) {
   }
   // An address step that sent nothing (a newer captcha overtook it) changes nothing.
   if (!state_->Report().confirmation) return;
-  // Its thread went on to the next page: the state is that page's by now.
-  const std::shared_ptr<FollowOn> followOn = std::exchange(followOn_, nullptr);
+  // A thread that went on to the next page kept this one's values: the state
+  // is that page's by now.
+  std::shared_ptr<FollowOn> followOn;
   std::optional<PageVerdict> keptVerdict;
   std::optional<Resolution> kept;
-  if (followOn && followOn->resolvedId == entry.id) {
-    std::lock_guard lock(followOn->mutex);
-    keptVerdict = followOn->verdict;
-    kept = followOn->resolution;
+  for (const std::shared_ptr<FollowOn>& planned : std::exchange(followOns_, {})) {
+    std::lock_guard lock(planned->mutex);
+    if (planned->resolvedId != entry.id || !planned->verdict) continue;
+    followOn = planned;
+    keptVerdict = planned->verdict;
+    kept = planned->resolution;
+    break;
   }
   const PageVerdict verdict = keptVerdict ? *keptVerdict : JudgeAddressStep(*state_);
   entry.verdict = verdict;

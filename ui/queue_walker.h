@@ -134,8 +134,9 @@ class QueueWalker {
     std::optional<Resolution> resolution;
     ThreadHandle thread;
   };
-  // Planned for the address step started last.
-  std::shared_ptr<FollowOn> followOn_;
+  // Planned for the address steps of the current page (held Enter starts
+  // several); the one whose thread went on is the one that counts.
+  std::vector<std::shared_ptr<FollowOn>> followOns_;
   // Gone on to the page the queue starts next, for StartPage to take over.
   std::shared_ptr<FollowOn> adopting_;
   // Ends pending moves when the walker goes.
