@@ -7,7 +7,11 @@
 // exactly as a single address does. One page's session at a time: the
 // service's session cookie in the process's one store would be overwritten by
 // the next page's fetch, so the next page starts only after the one before it
-// resolved (and was handed to aria2, when asked) or failed. Window's thread.
+// resolved (and was handed to aria2, when asked) or failed. When nothing is
+// handed to aria2, the thread that sent a resolving code keeps the page's
+// values and goes on into the next page's captcha step itself, and the window
+// takes that step over: no turn through the window's thread lies between the
+// two. Window's thread.
 
 #include <functional>
 #include <memory>
