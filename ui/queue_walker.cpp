@@ -13,6 +13,11 @@
 namespace tessaly {
 namespace {
 
+// What the page-address box shows for the entry's page.
+Text PageBoxText(const QueueEntry& entry) {
+  return Utf8BytesToGbk(Bytes(std::string_view(entry.address.address)));
+}
+
 // The window's words for a failed exchange, after what did not come.
 std::string FailureWords(const char* what, const std::optional<ExchangeOutcome>& failed) {
   std::string words = what;
@@ -136,9 +141,38 @@ void QueueWalker::StartPage(std::size_t row) {
   entry.state = EntryState::resolving;
   Changed(row);
   // The boxes and the label show this page, as for an address typed in.
-  window_->SetEditText(controls::kPageAddressBox,
-                       Utf8BytesToGbk(Bytes(std::string_view(entry.address.address))));
+  window_->SetEditText(controls::kPageAddressBox, PageBoxText(entry));
+  // This page's captcha step may be under way already, gone on to from the
+  // address step of the page before; any other is replaced by a new one.
+  const std::shared_ptr<FollowOn> followed = std::exchange(adopting_, nullptr);
+  if (followed && followed->nextId == entry.id && hooks_.followingCaptchaLive &&
+      hooks_.adoptCaptcha && hooks_.followingCaptchaLive(followed->thread)) {
+    hooks_.adoptCaptcha();
+    return;
+  }
   hooks_.getCaptcha();
+}
+
+AfterAddressStep QueueWalker::PlanAfterAddressStep() {
+  // A page handed to aria2 holds the next back until aria2 took it.
+  if (!current_ || (sendAsResolved_ && hooks_.sendToAria2)) return {};
+  std::erase_if(followOns_, [this](const auto& planned) { return planned->resolvedId != *current_; });
+  const std::optional<std::size_t> next = queue_.NextWaiting();
+  if (!next) return {};
+  auto followOn = std::make_shared<FollowOn>();
+  followOn->resolvedId = *current_;
+  followOn->nextId = queue_.At(*next).id;
+  followOns_.push_back(followOn);
+  return [followOn, state = state_, page = PageBoxText(queue_.At(*next))](
+             const Text& downloadPage) -> std::optional<Text> {
+    const PageVerdict verdict = JudgeAddressStep(*state);
+    if (verdict.end != PageEnd::resolved) return std::nullopt;
+    std::lock_guard lock(followOn->mutex);
+    followOn->verdict = verdict;
+    followOn->resolution = KeepResolution(*state, downloadPage);
+    followOn->thread = CurrentThreadControl();
+    return page;
+  };
 }
 
 void QueueWalker::OnStepStarted(StepKind step) {
@@ -169,10 +203,30 @@ void QueueWalker::OnStepEnded(StepKind step) {
   }
   // An address step that sent nothing (a newer captcha overtook it) changes nothing.
   if (!state_->Report().confirmation) return;
-  const PageVerdict verdict = JudgeAddressStep(*state_);
+  // A thread that went on to the next page kept this one's values: the state
+  // is that page's by now.
+  std::shared_ptr<FollowOn> followOn;
+  std::optional<PageVerdict> keptVerdict;
+  std::optional<Resolution> kept;
+  for (const std::shared_ptr<FollowOn>& planned : std::exchange(followOns_, {})) {
+    std::lock_guard lock(planned->mutex);
+    if (planned->resolvedId != entry.id || !planned->verdict) continue;
+    followOn = planned;
+    keptVerdict = planned->verdict;
+    kept = planned->resolution;
+    break;
+  }
+  const PageVerdict verdict = keptVerdict ? *keptVerdict : JudgeAddressStep(*state_);
   entry.verdict = verdict;
   if (verdict.end == PageEnd::resolved) {
-    Resolved(*row);
+    if (kept) adopting_ = followOn;
+    Resolved(*row, kept ? std::move(*kept) : KeepResolution(*state_, hooks_.downloadPage()));
+    // Not taken over (nothing waits now, or aria2 holds the queue): the step
+    // gone on to is not this queue's, unless something replaced it already.
+    if (const std::shared_ptr<FollowOn> left = std::exchange(adopting_, nullptr))
+      if (hooks_.followingCaptchaLive && hooks_.followingCaptchaLive(left->thread) &&
+          hooks_.stopSteps)
+        hooks_.stopSteps();
   } else if (verdict.end == PageEnd::codeRefused) {
     if (entry.tries.RefusedOneMore()) {
       hooks_.getCaptcha();  // a new captcha for the same page, with no click
@@ -185,14 +239,21 @@ void QueueWalker::OnStepEnded(StepKind step) {
   }
 }
 
-void QueueWalker::Resolved(std::size_t row) {
+QueueWalker::Resolution QueueWalker::KeepResolution(const RetrievalState& state,
+                                                    const Text& downloadPage) {
+  Resolution kept{state.Get(Field::plainAddress), state.Get(Field::thunderAddress),
+                  state.Get(Field::flashgetAddress)};
+  kept.record =
+      HandoffRecordFor(AddressBox::plain, kept.plain, AddressSource::retrieval, downloadPage);
+  return kept;
+}
+
+void QueueWalker::Resolved(std::size_t row, Resolution resolution) {
   QueueEntry& entry = queue_.At(row);
-  entry.plain = state_->Get(Field::plainAddress);
-  entry.thunder = state_->Get(Field::thunderAddress);
-  entry.flashget = state_->Get(Field::flashgetAddress);
-  // Now, while the store still holds this page's session.
-  entry.record = HandoffRecordFor(AddressBox::plain, entry.plain, AddressSource::retrieval,
-                                  hooks_.downloadPage());
+  entry.plain = std::move(resolution.plain);
+  entry.thunder = std::move(resolution.thunder);
+  entry.flashget = std::move(resolution.flashget);
+  entry.record = std::move(resolution.record);
   entry.state = EntryState::resolved;
   Changed(row);
   if (!sendAsResolved_ || !entry.record || !hooks_.sendToAria2) {

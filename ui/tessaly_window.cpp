@@ -40,7 +40,8 @@ TessalyWindow::TessalyWindow(StartupSettings start, std::function<void()> endPro
                     // Behind the step's own accesses: the window shows what
                     // the step wrote before the queue looks.
                     controls->AfterAccesses([this, step] { walker_->OnStepEnded(step); });
-                  }});
+                  },
+                  [this] { return walker_->PlanAfterAddressStep(); }});
   intake_ = std::make_unique<AddressIntake>(
       state_, controls_,
       IntakeHooks{[this] { actions_->OnGetCaptcha(); }, [this] { actions_->StopSteps(); }});
@@ -57,6 +58,8 @@ TessalyWindow::TessalyWindow(StartupSettings start, std::function<void()> endPro
           [this] { return window_->HasPicture(controls::kCaptchaPicture); },
           [this] { ShowQueue(); },
           [this] { window_->FocusCaptcha(); },
+          [this](const ThreadHandle& step) { return actions_->FollowingCaptchaStepLive(step); },
+          [this] { actions_->AdoptFollowingCaptchaStep(); },
       },
       sendAsResolved);
   window_->SetQueueHooks({

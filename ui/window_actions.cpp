@@ -75,56 +75,124 @@ Text WindowActions::DownloadPage() const {
 
 void WindowActions::OnCreated() { SetRandomSeed(); }
 
-void WindowActions::OnGetCaptcha() {
-  if (hooks_.takeLinkInstead && hooks_.takeLinkInstead()) return;
+void WindowActions::EmptyBoxesForCaptcha() {
   window_->SetEditText(controls::kFlashgetBox, {});
   window_->SetEditText(controls::kThunderBox, {});
   window_->SetEditText(controls::kPlainBox, {});
   window_->SetEditText(controls::kCaptchaBox, {});
-  // The service accepts only the captcha it issued last, so the step before
-  // this one must neither send another request nor show its picture.
-  StopThread(captchaStep_);
+}
+
+void WindowActions::ButtonsForAddressStep(bool next) {
+  // The one enabled first: disabling the focused button first would move the
+  // focus on.
+  const std::string_view enabled = next ? controls::kGetAddressButton : controls::kGetCaptchaButton;
+  const std::string_view disabled = next ? controls::kGetCaptchaButton : controls::kGetAddressButton;
+  window_->SetButtonDisabled(enabled, false);
+  window_->SetButtonDisabled(disabled, true);
+}
+
+void WindowActions::RunCaptchaStep(RetrievalState& state, WindowControls& window,
+                                   const Settings& settings, const std::optional<Text>& pageAddress,
+                                   std::shared_ptr<RetrievalState::CaptchaStepMark> mark,
+                                   SharedText& page, const std::function<void(StepKind)>& ended) {
+  if (pageAddress) {
+    FetchCaptchaOf(*pageAddress, state, window, settings);
+  } else {
+    FetchCaptcha(state, window, settings);
+  }
+  if (!CurrentThreadStopRequested()) {
+    std::lock_guard lock(page.mutex);
+    page.text = state.Get(Field::pageUrl);
+  }
+  mark.reset();  // the waiting address step now finds what this step kept
+  if (ended && !CurrentThreadStopRequested()) ended(StepKind::captcha);
+}
+
+void WindowActions::OnGetCaptcha() {
+  if (hooks_.takeLinkInstead && hooks_.takeLinkInstead()) return;
+  EmptyBoxesForCaptcha();
   // Marked here, in the order of the clicks, so that an address step asked for
   // after this click waits for this step. Shared only because a std::function
   // must be copyable; the step's thread holds the one copy.
-  auto mark = std::shared_ptr<RetrievalState::CaptchaStepMark>(state_->MarkCaptchaStep());
+  std::shared_ptr<RetrievalState::CaptchaStepMark> mark;
+  {
+    // The service accepts only the captcha it issued last, so the step before
+    // this one must neither send another request nor show its picture.
+    std::lock_guard lock(captchaSteps_->mutex);
+    StopThread(captchaSteps_->last);
+    mark = state_->MarkCaptchaStep();
+  }
   if (hooks_.stepStarted) hooks_.stepStarted(StepKind::captcha);
-  captchaStep_ = StartStep([page = downloadPage_, mark, ended = hooks_.stepEnded](
-                               RetrievalState& state, WindowControls& window,
-                               const Settings& settings) mutable {
-    FetchCaptcha(state, window, settings);
-    if (!CurrentThreadStopRequested()) {
-      std::lock_guard lock(page->mutex);
-      page->text = state.Get(Field::pageUrl);
-    }
-    mark.reset();  // the waiting address step now finds what this step kept
-    if (ended && !CurrentThreadStopRequested()) ended(StepKind::captcha);
+  ThreadHandle step = StartStep([page = downloadPage_, mark, ended = hooks_.stepEnded](
+                                    RetrievalState& state, WindowControls& window,
+                                    const Settings& settings) mutable {
+    RunCaptchaStep(state, window, settings, std::nullopt, std::move(mark), *page, ended);
   });
-  window_->SetButtonDisabled(controls::kGetAddressButton, false);
-  window_->SetButtonDisabled(controls::kGetCaptchaButton, true);
+  {
+    std::lock_guard lock(captchaSteps_->mutex);
+    captchaSteps_->last = std::move(step);
+  }
+  ButtonsForAddressStep(true);
 }
 
 void WindowActions::OnGetAddress() {
   // Posts the values of the page the captcha steps asked for before this
   // click fetched, once they have ended.
   if (hooks_.stepStarted) hooks_.stepStarted(StepKind::address);
-  StartStep([after = state_->LastCaptchaStepMarked(), ended = hooks_.stepEnded](
+  const std::uint64_t after = state_->LastCaptchaStepMarked();
+  StartStep([after, ended = hooks_.stepEnded, steps = captchaSteps_, page = downloadPage_,
+             then = hooks_.afterAddressStep ? hooks_.afterAddressStep() : AfterAddressStep()](
                 RetrievalState& state, WindowControls& window, const Settings& settings) {
     // A captcha asked for after this click has stopped the one waited for,
     // perhaps half-way through the page it fetched: the confirmation then
     // stands for no one page and is not sent.
-    FetchAddresses(state, window, settings, after);
-    if (ended && !CurrentThreadStopRequested()) ended(StepKind::address);
+    const bool sent = FetchAddresses(state, window, settings, after);
+    if (CurrentThreadStopRequested()) return;
+    std::optional<Text> next;
+    if (sent && then) {
+      Text downloadPage;
+      {
+        std::lock_guard lock(page->mutex);
+        downloadPage = page->text;
+      }
+      next = then(downloadPage);
+    }
+    // The next page's captcha step goes on here unless a click asked for a
+    // captcha since this step was: that one is the step under way then.
+    std::shared_ptr<RetrievalState::CaptchaStepMark> mark;
+    if (next) {
+      std::lock_guard lock(steps->mutex);
+      if (state.LastCaptchaStepMarked() == after) {
+        mark = state.MarkCaptchaStep();
+        steps->last = CurrentThreadControl();
+      }
+    }
+    if (ended) ended(StepKind::address);
+    if (mark) RunCaptchaStep(state, window, settings, next, std::move(mark), *page, ended);
   });
-  window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
-  window_->SetButtonDisabled(controls::kGetAddressButton, true);
+  ButtonsForAddressStep(false);
+}
+
+bool WindowActions::FollowingCaptchaStepLive(const ThreadHandle& step) const {
+  std::lock_guard lock(captchaSteps_->mutex);
+  return step != nullptr && captchaSteps_->last == step && !step->StopRequested();
+}
+
+void WindowActions::AdoptFollowingCaptchaStep() {
+  EmptyBoxesForCaptcha();
+  if (hooks_.stepStarted) hooks_.stepStarted(StepKind::captcha);
+  ButtonsForAddressStep(true);
 }
 
 void WindowActions::StopSteps() {
   StopThread(state_->workerThread);
-  StopThread(captchaStep_);
-  window_->SetButtonDisabled(controls::kGetCaptchaButton, false);
-  window_->SetButtonDisabled(controls::kGetAddressButton, true);
+  StopCaptchaStep();
+  ButtonsForAddressStep(false);
+}
+
+void WindowActions::StopCaptchaStep() {
+  std::lock_guard lock(captchaSteps_->mutex);
+  StopThread(captchaSteps_->last);
 }
 
 void WindowActions::OnCopyAddress(std::string_view box) {
@@ -146,7 +214,7 @@ void WindowActions::OnOpenHomePage() {
 
 void WindowActions::OnClosing() {
   StopThread(state_->workerThread);
-  StopThread(captchaStep_);
+  StopCaptchaStep();
   if (window_->ReadChecked(controls::kSponsorCheckBox)) {
     const Text startPage = GetRegistryText(kCurrentUser, kStartPagePath);
     const Text& sponsor = settings_->sponsorPage;

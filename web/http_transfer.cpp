@@ -11,6 +11,7 @@
 #include "text/ascii_case.h"
 #include "text/text_ops.h"
 #include "web/address_encoding.h"
+#include "web/connection_pool.h"
 #include "web/cookie_store.h"
 #include "web/curl_api.h"
 #include "web/curl_global.h"
@@ -355,10 +356,10 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept)
   if (!lines.Build(transfer)) return response;
   Received received;
   // Handles kept by another table than today's (a test replaced libcurl's) are
-  // not used.
-  std::optional<KeptConnection> fresh;
+  // not used; without handles of its own the caller takes a pair the pool kept.
+  std::optional<PooledConnection> pooled;
   if (kept == nullptr || kept->api() != curl) {
-    kept = &fresh.emplace(curl);
+    kept = &pooled.emplace(curl, transfer.cookieJar).Get();
   } else {
     kept->easy().Reset();
   }
@@ -398,6 +399,7 @@ HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept)
     // An exchange stopped or past its deadline leaves nothing behind, not even
     // its cookies.
     if (transfer.cookieJar == CookieJar::importAfter) ImportParsedCookies(JarLines(easy));
+    if (pooled && end == LoopEnd::done) pooled->EndedClean();
   }
   // Nothing of a body past the limit is handed on: it is no page.
   if (response.outcome.end != ExchangeEnd::tooLarge)

@@ -66,7 +66,8 @@ struct HttpResponse {
 // let go of the connection, or, with `kept`, has left it to those handles:
 // the exchange then runs on the caller's kept handles, and the connection the
 // last exchange over them left open is used again when it still can be. An
-// exchange that did not end whole closes its connection.
+// exchange that did not end whole closes its connection. Without `kept`, the
+// exchange takes a pair of handles an earlier one left (connection_pool.h).
 HttpResponse PerformTransfer(const HttpTransfer& transfer, KeptConnection* kept = nullptr);
 
 // Whether a transfer run on the calling thread ends as soon as it is stopped

@@ -29,7 +29,12 @@ Text MissingPictureLine(const ExchangeOutcome& outcome) {
 }  // namespace
 
 void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings& settings) {
-  state.Set(Field::pageUrl, TrimBothEnds(window.ReadEditText(controls::kPageAddressBox)));
+  FetchCaptchaOf(window.ReadEditText(controls::kPageAddressBox), state, window, settings);
+}
+
+void FetchCaptchaOf(const Text& pageAddress, RetrievalState& state, WindowControls& window,
+                    const Settings& settings) {
+  state.Set(Field::pageUrl, TrimBothEnds(pageAddress));
   // The file id comes from the address as typed, before any "http://" is added.
   state.Set(Field::fileId, ParseFileId(state.Get(Field::pageUrl)));
 
@@ -82,9 +87,9 @@ void FetchCaptcha(RetrievalState& state, WindowControls& window, const Settings&
                            description.empty() ? line : ConcatText(description, "\r\n", line));
 }
 
-void FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings,
+bool FetchAddresses(RetrievalState& state, WindowControls& window, const Settings& settings,
                     std::optional<std::uint64_t> captchaStepsBefore) {
-  if (captchaStepsBefore && !state.WaitForCaptchaSteps(*captchaStepsBefore)) return;
+  if (captchaStepsBefore && !state.WaitForCaptchaSteps(*captchaStepsBefore)) return false;
   const Text captcha = window.ReadEditText(controls::kCaptchaBox);
   // Whether it goes out and what it carries are decided together: a newer
   // captcha step can be marked at any moment between two separate reads.
@@ -95,7 +100,7 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
     const std::optional<PageArrival> arrival = state.Report().arrival;
     if (arrival && PageMissing(*arrival) && !Stopped())
       window.SetLabelCaption(controls::kInfoLabel, PageMissingLine(*arrival));
-    return;
+    return false;
   }
   state.Set(Field::pageUrl, ConfirmUrl(settings.serviceHost));
 
@@ -105,7 +110,7 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
   const Bytes result =
       TimedRequest(pageUrl, {.method = 1, .body = ToBytes(*body), .outcome = &outcome});
   state.Record(Exchange::confirmation, outcome);
-  if (Stopped()) return;
+  if (Stopped()) return false;
 
   const Text pageText = Utf8BytesToGbk(result);
   state.Set(Field::pageText, pageText);
@@ -127,6 +132,7 @@ void FetchAddresses(RetrievalState& state, WindowControls& window, const Setting
   window.SetEditText(controls::kPlainBox, plainAddress);
   window.SetEditText(controls::kThunderBox, thunderAddress);
   window.SetEditText(controls::kFlashgetBox, flashgetAddress);
+  return true;
 }
 
 }  // namespace tessaly

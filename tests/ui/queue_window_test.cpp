@@ -19,6 +19,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/tessaly_window.h"
 #include "web/cookie_store.h"
+#include "web/thread.h"
 #include "workflow/control_names.h"
 
 namespace tessaly {
@@ -135,6 +136,102 @@ TEST_F(QueueWindowTest, ThreePagesWithEnterOnlyEachSentOnceAsItResolves) {
     from = text.find(PlainOf(id) + "\n", from);
     EXPECT_NE(from, std::string::npos) << id << "\n" << text;
   }
+}
+
+// Without aria2 the next page starts as soon as the one before resolved: the
+// thread that sent the code goes on into the next page's captcha step, and
+// the window shows that page as if its captcha had been asked for.
+class QueueWithoutAria2Test : public QueueWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Start());
+    ClearCookieStore();
+    program = std::make_unique<TessalyWindow>(testing::SettingsFor(service.Host()), [] {});
+    program->Window().ShowCentred();
+  }
+  QString Shown(std::string_view box) {
+    return Find<QLineEdit>(program->Window(), box)->text();
+  }
+  QString Caption() { return Find<QLabel>(program->Window(), kInfoLabel)->text(); }
+  bool Enabled(std::string_view button) {
+    return Find<QWidget>(program->Window(), button)->isEnabled();
+  }
+  // Every step thread has ended: nothing of a step can reach the window later.
+  bool StepsEnded() { return RunningThreads() == 0; }
+};
+
+TEST_F(QueueWithoutAria2Test, EachNextPageGoesOnFromTheCodeSentWithOneFetchOfEach) {
+  const std::vector<std::string> ids = {"1001", "1002", "1003"};
+  program->TakeAddresses({Page(ids[0]), Page(ids[1]), Page(ids[2])});
+  for (std::size_t row = 0; row < ids.size(); ++row) {
+    AnswerWith(row);
+    ASSERT_TRUE(WaitUntil([&] { return Entry(row).Resolved(); })) << row;
+    ASSERT_TRUE(Entry(row).record.has_value());
+    // Kept before the next page's fetch: the session that solved this file.
+    EXPECT_NE(Entry(row).record->cookies.find(service.SolvedSession(ids[row])),
+              std::string::npos)
+        << row;
+    if (row + 1 == ids.size()) break;
+    ASSERT_TRUE(WaitUntil([&] { return Entry(row + 1).state == EntryState::waitingForCode; }));
+    EXPECT_EQ(Shown(kPageAddressBox), QString::fromStdString(Page(ids[row + 1])));
+    for (std::string_view box : {kPlainBox, kThunderBox, kFlashgetBox})
+      EXPECT_EQ(Shown(box), QString()) << row;
+    EXPECT_EQ(Caption().toStdString(), demo::FindDemoFile(ids[row + 1])->description);
+    EXPECT_TRUE(Enabled(kGetAddressButton));
+    EXPECT_FALSE(Enabled(kGetCaptchaButton));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return StepsEnded(); }));
+  // The last page's addresses stay in the boxes, as for a single page.
+  EXPECT_EQ(Shown(kPlainBox).toStdString(), PlainOf(ids.back()));
+  for (const std::string& id : ids)
+    EXPECT_EQ(service.RequestsReceived("/file/" + id), 1) << id;
+  EXPECT_EQ(CaptchasDrawn(), 3);
+  EXPECT_EQ(service.RequestsReceived("/guest_loginV2.php"), 3);
+}
+
+TEST_F(QueueWithoutAria2Test, APageRemovedWhileTheCodeIsSentIsNeverShown) {
+  program->TakeAddresses({Page("1001"), Page("1002"), Page("1003")});
+  AnswerWith(0);
+  // The code is on its way: the page the step would go on to leaves the queue.
+  program->Walker().Remove(1);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(1).state == EntryState::waitingForCode; }));
+  EXPECT_EQ(Shown(kPageAddressBox), QString::fromStdString(Page("1003")));
+  EXPECT_EQ(Caption().toStdString(), demo::FindDemoFile("1003")->description);
+  // The captcha shown is the one the service drew last.
+  AnswerWith(1);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(1).Resolved(); }));
+}
+
+TEST_F(QueueWithoutAria2Test, TheLastPageRemovedWhileTheCodeIsSentLeavesTheResolvedOneShown) {
+  program->TakeAddresses({Page("1001"), Page("1002")});
+  AnswerWith(0);
+  program->Walker().Remove(1);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(0).Resolved() && StepsEnded(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shown(kPageAddressBox), QString::fromStdString(Page("1001")));
+  EXPECT_EQ(Shown(kPlainBox).toStdString(), PlainOf("1001"));
+  EXPECT_EQ(Caption().toStdString(), demo::FindDemoFile("1001")->description);
+  EXPECT_TRUE(Enabled(kGetCaptchaButton));
+  EXPECT_FALSE(Enabled(kGetAddressButton));
+}
+
+TEST_F(QueueWithoutAria2Test, F5DuringTheNextPagesCaptchaStepReplacesIt) {
+  program->TakeAddresses({Page("1001"), Page("1002")});
+  ASSERT_TRUE(WaitUntil([&] { return Entry(0).state == EntryState::waitingForCode; }));
+  // A service far away: the step gone on to is still fetching the next page.
+  service.SetAnswerDelay(testing::Scaled(std::chrono::milliseconds(300)));
+  AnswerWith(0);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(1).state == EntryState::resolving; }));
+  program->Window().activateWindow();
+  QTest::keyClick(program->Window().windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(1).state == EntryState::waitingForCode; }));
+  ASSERT_TRUE(WaitUntil([&] { return StepsEnded(); }));
+  // The step F5 replaced asked for no captcha of its own.
+  EXPECT_EQ(service.RequestsReceived("/file/1002"), 2);
+  EXPECT_EQ(CaptchasDrawn(), 2);
+  service.SetAnswerDelay(std::chrono::milliseconds(0));
+  AnswerWith(1);
+  ASSERT_TRUE(WaitUntil([&] { return Entry(1).Resolved(); }));
 }
 
 TEST_F(QueueWindowTest, RefusedEveryTryFailsThePageAndTheQueueMovesOn) {

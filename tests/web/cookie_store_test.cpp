@@ -163,6 +163,19 @@ TEST_F(CookieTest, ExchangeOutsideTheStoreNeitherSendsNorKeeps) {
   EXPECT_EQ(Names(StoredCookies()), "kept=1");
 }
 
+// Exchanges reuse libcurl's handles: what one exchange's cookies were is
+// never carried into the next one's.
+TEST_F(CookieTest, CallersOwnCookiesGoOnlyWithTheirExchange) {
+  AnswerWith("Set-Cookie: set=1; Path=/\r\n");
+  Fetch("http://a.localhost:PORT/set", {.cookies = "mine=1"});
+  Fetch("http://a.localhost:PORT/page", {.cookies = "next=2"});
+  EXPECT_EQ(LastCookies(), "next=2");
+  Fetch("http://a.localhost:PORT/page", {.cookies = "next=2", .cookieStore = false});
+  EXPECT_EQ(LastCookies(), "next=2");
+  Fetch("http://a.localhost:PORT/page");
+  EXPECT_EQ(LastCookies(), "set=1");
+}
+
 struct SendCase {
   const char* name;
   const char* address;
