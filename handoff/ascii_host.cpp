@@ -53,6 +53,8 @@ std::variant<std::string, AsciiHostProblem> WithAsciiHost(std::string_view addre
   const Idn2Api* idn2 = Idn2();
   if (idn2 == nullptr) return AsciiHostProblem::noLibrary;
   const std::string utf8 = IsValidUtf8(host) ? host : GbkToUtf8(Text(host));
+  // libidn2 reads up to the first zero byte: the name after it would go unread.
+  if (utf8.find('\0') != std::string::npos) return AsciiHostProblem::noIdnaForm;
   char* converted = nullptr;
   const int result = idn2->toAscii(utf8.c_str(), &converted, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   const std::unique_ptr<char, void (*)(void*)> owned(converted, idn2->free);

@@ -239,6 +239,7 @@ TEST(BuildHandoffRecord, HostsOutsideAsciiGoInTheirIdnaForm) {
        "http://xn--fiq228c.example/a%20b.bin"},
       {"escaped, a symbol IDNA forbids", Text("http://a%E2%98%83.example/a.bin"), std::nullopt},
       {"escaped slash beside", Text("http://%E4%B8%AD%2Fx.example/a.bin"), std::nullopt},
+      {"escaped zero byte inside", Text("http://%E4%B8%AD%00.other.example/a"), std::nullopt},
       {"escapes of ascii stay", Text("http://h%2Dx.example/a"), "http://h%2Dx.example/a"},
       {"a symbol IDNA forbids", Text("http://a\xE2\x98\x83.example/a.bin"), std::nullopt},
       {"a blank beside", Text("http://\xE4\xB8\xAD b.example/a.bin"), std::nullopt},
