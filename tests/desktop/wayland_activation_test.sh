@@ -42,14 +42,18 @@ export WAYLAND_DISPLAY=tessaly-mutter QT_QPA_PLATFORM=wayland
 # The window, first and alone: it has the keyboard once mutter's trace to it
 # says so; the browser, mapped after it, then takes the focus as the newest.
 WAYLAND_DEBUG=client "$tessaly" >"$work/window.log" 2>&1 &
-pids+=($!)
+window=$!
+pids+=($window)
 wait_for_line "$work/window.log" 'wl_keyboard@[0-9]*\.enter(' || {
   echo "FAIL: the window never got the keyboard: $(grep -a -v '^\[' "$work/window.log" | tail -n 5)"
   exit 1
 }
 
 link="thunder://$(printf 'AAhttp://127.0.0.1:9/file.zipZZ' | base64 -w 0)"
-"$browser" $((10000 * scale)) "$tessaly" "$link" >"$work/browser.log" 2>&1
+# Each wait of the browser's is longer than a hand-over's own patience for
+# the window's answer (10 s), so a window that does not answer shows as the
+# hand-over's own status, not as one cut short.
+"$browser" $((20000 * scale)) "$tessaly" "$link" >"$work/browser.log" 2>&1
 status=$?
 sed 's/^/browser: /' "$work/browser.log"
 [[ $status -eq 0 ]] || fail "the stand-in browser could not run every hand-over (status $status)"
@@ -67,6 +71,8 @@ grep -aqF '.activate("made-up-token"' "$work/window.log" ||
   fail "the made-up token never reached the window's activation request"
 
 if ((failures)); then
+  kill -0 "$window" 2>/dev/null && echo "the window still runs" || echo "the window had ended"
+  echo "the window's own lines: $(grep -a -v '^\[' "$work/window.log" | tail -n 8)"
   echo "$failures check(s) failed"
   exit 1
 fi
