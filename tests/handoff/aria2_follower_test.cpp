@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,20 @@ std::string GidOf(std::size_t i) {
   return text;
 }
 
+// Each call of a system.multicall request: the gid it names and the keys it asks for.
+void ForEachCall(const std::string& requestBody,
+                 const std::function<void(const std::string& gid, const Json& keys)>& each) {
+  const Json body = Json::parse(requestBody, nullptr, false);
+  const auto params = body.is_object() ? body.find("params") : body.end();
+  if (params == body.end() || !params->is_array() || params->empty() ||
+      !params->front().is_array())
+    return;
+  for (const Json& call : params->front()) {
+    const Json& callParams = call["params"];
+    each(callParams[callParams.size() - 2], callParams.back());
+  }
+}
+
 // A stand-in aria2 that answers each tellStatus of a multicall with an active
 // download of the gid asked, and remembers each request's size and keys.
 class StandIn {
@@ -39,17 +54,11 @@ class StandIn {
       : server_([this](const testing::RecordedRequest& request, testing::Connection& c) {
           largest_ = std::max<std::size_t>(largest_, request.body.size());
           ++requests_;
-          const Json body = Json::parse(request.body, nullptr, false);
           Json results = Json::array();
-          if (body.is_object() && body["params"].is_array() && body["params"][0].is_array()) {
-            for (const Json& call : body["params"][0]) {
-              const Json& params = call["params"];
-              const std::string gid = params[params.size() - 2];
-              const Json& keys = params.back();
-              if (std::find(keys.begin(), keys.end(), "files") != keys.end()) ++askedFiles_;
-              results.push_back(Json::array({Row(gid)}));
-            }
-          }
+          ForEachCall(request.body, [&](const std::string& gid, const Json& keys) {
+            if (std::find(keys.begin(), keys.end(), "files") != keys.end()) ++askedFiles_;
+            results.push_back(Json::array({Row(gid)}));
+          });
           c.Respond(200, Json{{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"result", results}}.dump());
         }) {}
 
@@ -458,24 +467,19 @@ TEST(Aria2Follower, APartsHeardEndSurvivesAnotherPartFollowedOn) {
           c.Stall(std::chrono::minutes(1));
           return;
         }
-        const Json body = Json::parse(request.body, nullptr, false);
         Json results = Json::array();
-        if (body.is_object() && body["params"].is_array() && body["params"][0].is_array()) {
-          for (const Json& call : body["params"][0]) {
-            const Json& params = call["params"];
-            const std::string gid = params[params.size() - 2];
-            if (gid == forgotten) {
-              ++asksOfForgotten;
-              results.push_back(Json{{"code", 1}, {"message", "GID " + gid + " is not found"}});
-            } else if (gid == metalink) {
-              results.push_back(Json::array({Complete(gid, Json::array({forgotten, again}))}));
-            } else if (gid == again) {
-              results.push_back(Json::array({Complete(gid, Json::array({last}))}));
-            } else {
-              results.push_back(Json::array({Complete(gid, Json::array())}));
-            }
+        ForEachCall(request.body, [&](const std::string& gid, const Json&) {
+          if (gid == forgotten) {
+            ++asksOfForgotten;
+            results.push_back(Json{{"code", 1}, {"message", "GID " + gid + " is not found"}});
+          } else if (gid == metalink) {
+            results.push_back(Json::array({Complete(gid, Json::array({forgotten, again}))}));
+          } else if (gid == again) {
+            results.push_back(Json::array({Complete(gid, Json::array({last}))}));
+          } else {
+            results.push_back(Json::array({Complete(gid, Json::array())}));
           }
-        }
+        });
         c.Respond(200, Json{{"jsonrpc", "2.0"}, {"id", "tessaly"}, {"result", results}}.dump());
       });
   Aria2Follower follower({aria2.Url("/jsonrpc"), {}, {}});
