@@ -37,8 +37,7 @@ void ForEachCall(const std::string& requestBody,
                  const std::function<void(const std::string& gid, const Json& keys)>& each) {
   const Json body = Json::parse(requestBody, nullptr, false);
   const auto params = body.is_object() ? body.find("params") : body.end();
-  if (params == body.end() || !params->is_array() || params->empty() ||
-      !params->front().is_array())
+  if (params == body.end() || !params->is_array() || params->empty() || !params->front().is_array())
     return;
   for (const Json& call : params->front()) {
     const Json& callParams = call["params"];
