@@ -11,6 +11,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
+  [[ -n ${runtime:-} ]] && rm -rf "$runtime"
 }
 
 # Starts Xvfb on a display it picks itself (without a reset when its last
@@ -76,9 +77,11 @@ require_qt_wayland() {
 # with the leak checker told of libwayland-client's objects left to the end.
 use_private_runtime() {
   unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
-  mkdir -m 700 "$work/runtime"
+  # Under /tmp, not TMPDIR: the window's socket path there must fit in the
+  # 108 bytes of a socket address, however deep TMPDIR lies.
+  runtime=$(mktemp -d /tmp/tessaly-run.XXXXXX) || exit 1
   mkdir -p "$work/home"
-  export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+  export XDG_RUNTIME_DIR=$runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
