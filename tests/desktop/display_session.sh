@@ -73,15 +73,21 @@ require_qt_wayland() {
   exit 77
 }
 
+# A runtime folder of the test's own, exported as XDG_RUNTIME_DIR and removed
+# at exit. Directly under /tmp, not TMPDIR: the window's socket path in it
+# must fit in the 108 bytes of a socket address, however deep TMPDIR lies.
+make_short_runtime() {
+  runtime=$(mktemp -d /tmp/tessaly-run.XXXXXX) || exit 1
+  export XDG_RUNTIME_DIR=$runtime
+}
+
 # A runtime folder and home of the test's own, for compositors and clients,
 # with the leak checker told of libwayland-client's objects left to the end.
 use_private_runtime() {
   unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
-  # Under /tmp, not TMPDIR: the window's socket path there must fit in the
-  # 108 bytes of a socket address, however deep TMPDIR lies.
-  runtime=$(mktemp -d /tmp/tessaly-run.XXXXXX) || exit 1
+  make_short_runtime
   mkdir -p "$work/home"
-  export XDG_RUNTIME_DIR=$runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   export LSAN_OPTIONS="suppressions=$here/wayland.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

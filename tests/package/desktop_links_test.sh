@@ -28,14 +28,7 @@ for tool in Xvfb xdg-open xdg-mime xdotool xclip xev xprop stdbuf curl update-de
 done
 
 source "$(dirname "$0")/../desktop/display_session.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-links.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_scratch links
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -76,10 +69,10 @@ done
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION \
   KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID BROWSER
 mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/fetch" "$work/files"
-mkdir -m 700 "$work/runtime"
+make_short_runtime
 export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_HOME=$work/home/.local/share XDG_DATA_DIRS=$root/share:/usr/share
-export XDG_RUNTIME_DIR=$work/runtime PATH=$root/bin:$PATH
+export PATH=$root/bin:$PATH
 
 for scheme in thunder flashget qqdl; do
   xdg-mime default "$app_id.desktop" "x-scheme-handler/$scheme"
