@@ -57,6 +57,9 @@ class EasyHandle {
   // data) reaches the next. Its connections and caches stay.
   void Reset() {
     if (handle_ == nullptr) return;
+    // The list of cookie files is let go by a reset without being freed: a
+    // NULL file frees it first (and detaches a shared jar, which stays whole).
+    api_->easy_setopt(handle_.get(), CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
     api_->easy_reset(handle_.get());
     allSet_ = true;
   }
