@@ -11,7 +11,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
-  [[ -n ${runtime:-} ]] && rm -rf "$runtime"
+  if [[ -n ${runtime:-} ]]; then rm -rf "$runtime"; fi
 }
 
 # Starts Xvfb on a display it picks itself (without a reset when its last
