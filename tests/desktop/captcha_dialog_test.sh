@@ -13,15 +13,10 @@ picture=$2
 cli=$3
 demo=$4
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh --for-tests installs it)"
-    exit 77
-  }
-done
+source "$(dirname "$0")/display_session.sh"
+require_tools Xvfb xdotool
 
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/captcha_dialog.lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-source "$(dirname "$0")/display_session.sh"
 make_scratch captcha-dialog
 start_xvfb
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

@@ -12,14 +12,9 @@ program=$1
 demo=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
 python=/usr/bin/python3
-for tool in Xvfb xdotool xclip curl "$python"; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-  }
-done
-
 source "$(dirname "$0")/display_session.sh"
+require_tools Xvfb xdotool xclip curl "$python"
+
 make_scratch clipboard
 start_xvfb
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY XDG_CURRENT_DESKTOP

@@ -66,6 +66,17 @@ double_click_copy() { # WINDOW X Y
   printf '%s' "$text"
 }
 
+# Ends the test as skipped when one of the programs it runs is missing.
+require_tools() { # TOOL...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      echo "SKIP: $tool is missing (scripts/setup.sh --for-tests installs it)"
+      exit 77
+    }
+  done
+}
+
 # Ends the test as skipped when Qt's Wayland platform is not installed.
 require_qt_wayland() {
   find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | grep -q . && return 0

@@ -12,12 +12,8 @@ demo=$2
 here=$(dirname "$0")
 scale=${TESSALY_TEST_TIME_SCALE:-1}
 python=/usr/bin/python3
-for tool in Xvfb xdotool dbus-daemon "$python"; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-  }
-done
+source "$(dirname "$0")/display_session.sh"
+require_tools Xvfb xdotool dbus-daemon "$python"
 "$python" -c 'import pyatspi' 2>/dev/null || {
   echo "SKIP: python3-pyatspi is missing (scripts/setup.sh installs it)"
   exit 77
@@ -27,7 +23,6 @@ done
   exit 77
 }
 
-source "$(dirname "$0")/display_session.sh"
 make_scratch reader
 start_xvfb
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY XDG_CURRENT_DESKTOP AT_SPI_BUS_ADDRESS

@@ -14,12 +14,7 @@ browser=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
 source "$(dirname "$0")/display_session.sh"
 require_qt_wayland
-for tool in mutter dbus-daemon Xvfb; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-  }
-done
+require_tools mutter dbus-daemon Xvfb
 make_scratch activation
 use_private_runtime
 failures=0

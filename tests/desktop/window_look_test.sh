@@ -10,19 +10,14 @@ program=$1
 here=$(dirname "$0")
 scale=${TESSALY_TEST_TIME_SCALE:-1}
 python=/usr/bin/python3
-for tool in Xvfb xdotool xwd "$python"; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-  }
-done
+source "$(dirname "$0")/display_session.sh"
+require_tools Xvfb xdotool xwd "$python"
 gtk_theme=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
 [[ -n $gtk_theme ]] || {
   echo "SKIP: Qt's GTK platform theme (qt6-gtk-platformtheme) is missing (scripts/setup.sh installs it)"
   exit 77
 }
 
-source "$(dirname "$0")/display_session.sh"
 make_scratch look
 
 start_xvfb

@@ -20,14 +20,9 @@ set -uo pipefail
 build=$1
 folder_server=$2
 scale=${TESSALY_TEST_TIME_SCALE:-1}
-for tool in Xvfb xdg-open xdg-mime xdotool xclip xev xprop stdbuf curl update-desktop-database; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-  }
-done
-
 source "$(dirname "$0")/../desktop/display_session.sh"
+require_tools Xvfb xdg-open xdg-mime xdotool xclip xev xprop stdbuf curl update-desktop-database
+
 make_scratch links
 failures=0
 fail() {
